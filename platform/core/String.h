@@ -1,0 +1,19 @@
+#pragma once
+// Strings inside the program are UTF-16 (the game counts 16-bit units and code points);
+// text is converted at the edges only: files, XML, JSON, printing.
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+using String = std::u16string;
+using StringView = std::u16string_view;
+
+// UTF-8 bytes to UTF-16. A leading byte-order mark is dropped; every invalid or truncated
+// sequence (overlong forms, surrogates, values above U+10FFFF) becomes one U+FFFD.
+String fromUtf8(std::string_view bytes);
+
+// UTF-16 to UTF-8. A lone surrogate is written as U+FFFD.
+std::string toUtf8(StringView text);
+
+}  // namespace plat
