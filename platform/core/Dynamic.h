@@ -25,6 +25,8 @@ public:
     Dynamic(double v) : value_(v) {}
     Dynamic(String v) : value_(std::move(v)) {}
     Dynamic(const char16_t* v) : value_(String(v)) {}
+    // A narrow literal would otherwise convert to bool; strings are UTF-16 (u"...").
+    Dynamic(const char*) = delete;
     Dynamic(RecordPtr v) : value_(std::move(v)) {}
 
     bool isNull() const { return value_.index() == 0; }
