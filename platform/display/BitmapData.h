@@ -1,0 +1,122 @@
+#pragma once
+// A bitmap's pixels: premultiplied ARGB32 in memory, drawn through Cairo. get/setPixel32
+// speak unpremultiplied 0xAARRGGBB.
+//
+// Damage: every operation records the rectangle it really changed, under a version number
+// that grows with each change, so any number of viewers (the Bitmaps sharing one data) can
+// ask what changed since the version they last saw. The bitmap also keeps its ink: a few
+// rectangles outside which every pixel is fully transparent; clearing the bitmap touches and
+// damages only the ink.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/display/BlendMode.h"
+#include "platform/geom/ColorTransform.h"
+#include "platform/geom/Matrix.h"
+#include "platform/geom/Point.h"
+#include "platform/geom/Rectangle.h"
+
+namespace plat {
+
+class DisplayObject;
+class DrawList;
+
+class BitmapData {
+public:
+    // 0-sized is allowed (an empty bitmap: draws nothing). Larger than 16384 on a side, or
+    // negative: throws plat::Error("Invalid BitmapData size WxH"). A bitmap that is not
+    // transparent keeps every pixel's alpha at 0xFF.
+    BitmapData(int width, int height, bool transparent = true, uint32_t fillColor = 0xFFFFFFFF);
+    BitmapData(const BitmapData&) = delete;
+    BitmapData& operator=(const BitmapData&) = delete;
+    ~BitmapData();
+
+    // PNG or JPEG bytes; null when they do not decode.
+    static std::shared_ptr<BitmapData> fromBytes(const std::string& bytes);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool transparent() const { return transparent_; }
+    Rectangle rect() const { return {0, 0, double(width_), double(height_)}; }
+
+    // Replaces the pixels of r (clipped to the bitmap; no blending).
+    void fillRect(const Rectangle& r, uint32_t color);
+    // Copies sourceRect of source to destPoint. With an alpha bitmap, the source's alpha is
+    // multiplied by its alpha at alphaPoint (default: the top-left of sourceRect's
+    // counterpart). mergeAlpha composites over the pixels here; without it they are replaced.
+    void copyPixels(const BitmapData& source, const Rectangle& sourceRect, const Point& destPoint,
+                    const BitmapData* alphaBitmapData = nullptr,
+                    std::optional<Point> alphaPoint = std::nullopt, bool mergeAlpha = false);
+    // Draws over the pixels here, nearest-neighbour or bilinear.
+    void draw(const BitmapData& source, const std::optional<Matrix>& matrix = std::nullopt,
+              const std::optional<ColorTransform>& colorTransform = std::nullopt,
+              BlendMode blendMode = BlendMode::NORMAL,
+              const std::optional<Rectangle>& clipRect = std::nullopt, bool smoothing = false);
+    // Draws a display object and its descendants, without the object's own position, scale,
+    // alpha and visibility. `smoothing` smooths every bitmap in it.
+    void draw(const DisplayObject& source, const std::optional<Matrix>& matrix = std::nullopt,
+              const std::optional<ColorTransform>& colorTransform = std::nullopt,
+              BlendMode blendMode = BlendMode::NORMAL,
+              const std::optional<Rectangle>& clipRect = std::nullopt, bool smoothing = false);
+    // Runs a list made by a traversal over the pixels here, clipped to `clip` (pixels).
+    void drawList(const DrawList& list, const std::optional<Rectangle>& clip = std::nullopt);
+
+    std::shared_ptr<BitmapData> clone() const;
+    // Outside the bitmap: 0 and no change.
+    uint32_t getPixel32(int x, int y) const;
+    void setPixel32(int x, int y, uint32_t argb);
+    // PNG bytes of the whole bitmap.
+    std::string encodePng() const;
+
+    // Raw premultiplied pixels for the platform's own backends (text rasteriser, window).
+    // After writing through pixels(), call markDirty with what changed.
+    uint32_t* pixels();
+    const uint32_t* pixels() const;
+    int stride() const { return stride_; }  // in bytes
+    void markDirty(const Rectangle& r);
+
+    // --- damage bookkeeping ---
+    // Identity, unique in the process (a recycled address does not reuse it).
+    uint64_t id() const { return id_; }
+    // Grows on every change.
+    uint64_t version() const { return version_; }
+    // The rectangles changed after `since`, appended to out (integer pixels). Returns false
+    // when that history is no longer known: treat the whole bitmap as changed.
+    bool damageSince(uint64_t since, std::vector<Rectangle>& out) const;
+    // Where the bitmap may hold non-transparent pixels.
+    const std::vector<Rectangle>& ink() const { return ink_; }
+
+    // Opaque handle to the Cairo surface, for the platform's backends.
+    void* nativeSurface() const;
+
+private:
+    struct Impl;
+    struct DamageEntry {
+        uint64_t version;
+        Rectangle rect;
+    };
+    void recordDamage(const Rectangle& r);
+    void addInk(const Rectangle& r);
+    void removeInk(const Rectangle& r);
+    void changed(const Rectangle& r, bool inked);
+    void forceOpaque(const Rectangle& r);
+    // Pixels changed by a draw list: the parts of each command's bounds where its source has
+    // ink, as rectangles here.
+    void recordDrawDamage(const DrawList& list, const std::optional<Rectangle>& clip);
+
+    int width_, height_;
+    bool transparent_;
+    int stride_;
+    std::unique_ptr<uint32_t[]> pixels_;
+    std::unique_ptr<Impl> impl_;
+    uint64_t id_;
+    uint64_t version_ = 1;
+    uint64_t historyStart_ = 1;  // versions up to this one are unknown in detail
+    std::vector<DamageEntry> damage_;
+    std::vector<Rectangle> ink_;
+};
+
+}  // namespace plat
