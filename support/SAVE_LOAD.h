@@ -1,0 +1,57 @@
+#pragma once
+// File functions: text save files in a save folder, folders made along a path, existence
+// tests, PNG pictures written from bitmaps, and pictures read with a placeholder when
+// reading fails. Paths are used as given, relative to the working directory; they are only
+// ever handed to the file system, never to a shell or a format string.
+#include <memory>
+
+#include "platform/core/String.h"
+
+namespace plat {
+class BitmapData;
+}
+
+namespace velmo::etc {
+
+class SAVE_LOAD {
+public:
+    // The save folder and the ending of save files: a save file is
+    // _saveDir + save name + _saveExp.
+    static plat::String _saveDir;
+    static plat::String _saveExp;
+
+    // Every folder along the path exists afterwards; a last part after the final "/" is a
+    // file name and is not made. Errors of the rename or the creation go to the caller.
+    static void CheckDir2Make4path(const plat::String& path);
+    // A folder exists at the path afterwards; a file in its way is renamed to path + "_"
+    // (never over something already there: that raises).
+    static void CheckDir2Make(const plat::String& path);
+    // Whether anything, file or folder, exists at the path.
+    static bool CheckFile(const plat::String& path);
+    static bool CheckSave(const plat::String& saveName);
+    static bool CheckSaveFile(const plat::String& saveName);
+
+    // The save file's whole text, "" where it does not exist; a read error raises.
+    static plat::String Load(const plat::String& saveName);
+    // Replaces the save file's content. The new text goes to a temporary file beside it that
+    // is then renamed over the old one, so an interrupted write never leaves a truncated
+    // save. A failed write is dropped silently; an error making the save folder raises.
+    static void Save(const plat::String& saveName, const plat::String& data);
+    // Appends data + "\n" to the save file; never raises.
+    static void SaveAdd(const plat::String& saveName, const plat::String& data);
+
+    // Writes the whole picture as PNG to path + ".png". An error encoding the picture or
+    // opening the file raises; an error writing the bytes is caught.
+    void SaveBitmap(const plat::String& path, const plat::BitmapData& picture);
+
+    // The picture in the file, or a 100 x 100 placeholder of 0xCCCCCCCC when the file is
+    // missing, unreadable or not a picture.
+    static std::shared_ptr<plat::BitmapData> getImage(const plat::String& path);
+
+    // Logging hooks for the diagnostic texts: they do nothing.
+    static void sys(const plat::String& text);
+    static void error(const plat::String& text);
+    static void sysTitle(const plat::String& text);
+};
+
+}  // namespace velmo::etc
