@@ -1,35 +1,536 @@
 #include "platform/display/BitmapData.h"
 
+#include <SDL_image.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
 #include "platform/core/Error.h"
+#include "platform/display/CairoBackend.h"
 #include "platform/display/DisplayObject.h"
 #include "platform/display/DrawList.h"
 
 namespace plat {
 
-struct BitmapData::Impl {};
+using cairo_backend::premultiply;
+using cairo_backend::unpremultiply;
 
-BitmapData::BitmapData(int w, int h, bool t, uint32_t)
-    : width_(w), height_(h), transparent_(t), stride_(w * 4), id_(0) {}
+namespace {
+
+constexpr int kMaxSide = 16384;
+// Damage history kept per bitmap; past it the oldest entries collapse into their union.
+constexpr size_t kMaxDamageEntries = 128;
+constexpr size_t kKeptDamageEntries = 64;
+// Ink rectangles kept per bitmap; past it the two closest merge.
+constexpr size_t kMaxInk = 48;
+
+std::atomic<uint64_t> nextBitmapId{1};
+std::atomic<uint64_t> epoch{1};
+
+double area(const Rectangle& r) { return r.isEmpty() ? 0 : r.width * r.height; }
+
+bool containsRect(const Rectangle& outer, const Rectangle& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.right() <= outer.right() &&
+           inner.bottom() <= outer.bottom();
+}
+
+// Whole pixels covered by r (rounded outward), clipped to w x h.
+Rectangle pixelsOf(const Rectangle& r, int w, int h) {
+    if (r.isEmpty() || !std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) ||
+        !std::isfinite(r.height))
+        return {};
+    double x0 = std::max(0.0, std::floor(r.x)), y0 = std::max(0.0, std::floor(r.y));
+    double x1 = std::min(double(w), std::ceil(r.right())),
+           y1 = std::min(double(h), std::ceil(r.bottom()));
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The integer rectangle of an operation's argument, as the argument names it: position and
+// size truncated, then clipped to w x h.
+Rectangle argumentRect(const Rectangle& r, int w, int h) {
+    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) ||
+        !std::isfinite(r.height))
+        return {};
+    double x0 = std::trunc(r.x), y0 = std::trunc(r.y);
+    Rectangle t{x0, y0, std::trunc(r.width), std::trunc(r.height)};
+    return t.intersection({0, 0, double(w), double(h)});
+}
+
+// Shrinks `ink` by the cleared rectangle where what remains is still one rectangle.
+Rectangle subtractSide(const Rectangle& ink, const Rectangle& cleared) {
+    if (cleared.x <= ink.x && cleared.right() >= ink.right()) {
+        if (cleared.y <= ink.y && cleared.bottom() > ink.y)
+            return {ink.x, cleared.bottom(), ink.width, ink.bottom() - cleared.bottom()};
+        if (cleared.bottom() >= ink.bottom() && cleared.y < ink.bottom())
+            return {ink.x, ink.y, ink.width, cleared.y - ink.y};
+    }
+    if (cleared.y <= ink.y && cleared.bottom() >= ink.bottom()) {
+        if (cleared.x <= ink.x && cleared.right() > ink.x)
+            return {cleared.right(), ink.y, ink.right() - cleared.right(), ink.height};
+        if (cleared.right() >= ink.right() && cleared.x < ink.right())
+            return {ink.x, ink.y, cleared.x - ink.x, ink.height};
+    }
+    return ink;
+}
+
+}  // namespace
+
+struct BitmapData::Impl {
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    ~Impl() {
+        if (cr) cairo_destroy(cr);
+        if (surface) cairo_surface_destroy(surface);
+    }
+};
+
+BitmapData::BitmapData(int width, int height, bool transparent, uint32_t fillColor)
+    : width_(width), height_(height), transparent_(transparent), stride_(0),
+      impl_(std::make_unique<Impl>()), id_(nextBitmapId.fetch_add(1)) {
+    if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide) {
+        throw Error(u"Invalid BitmapData size " + fromUtf8(std::to_string(width)) + u"x" +
+                    fromUtf8(std::to_string(height)));
+    }
+    stride_ = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, std::max(width, 1));
+    size_t count = size_t(stride_ / 4) * size_t(std::max(height, 1));
+    pixels_ = std::make_unique<uint32_t[]>(count);
+    if (width > 0 && height > 0) {
+        impl_->surface = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(pixels_.get()), CAIRO_FORMAT_ARGB32, width, height,
+            stride_);
+        if (!transparent_) fillColor |= 0xFF000000u;
+        uint32_t p = premultiply(fillColor);
+        if (p != 0) {
+            std::fill(pixels_.get(), pixels_.get() + count, p);
+            ink_.push_back(rect());
+        }
+    }
+}
+
 BitmapData::~BitmapData() = default;
-std::shared_ptr<BitmapData> BitmapData::fromBytes(const std::string&) { return nullptr; }
-void BitmapData::fillRect(const Rectangle&, uint32_t) {}
-void BitmapData::copyPixels(const BitmapData&, const Rectangle&, const Point&, const BitmapData*,
-                            std::optional<Point>, bool) {}
-void BitmapData::draw(const BitmapData&, const std::optional<Matrix>&,
-                      const std::optional<ColorTransform>&, BlendMode,
-                      const std::optional<Rectangle>&, bool) {}
-void BitmapData::draw(const DisplayObject&, const std::optional<Matrix>&,
-                      const std::optional<ColorTransform>&, BlendMode,
-                      const std::optional<Rectangle>&, bool) {}
-void BitmapData::drawList(const DrawList&, const std::optional<Rectangle>&) {}
-std::shared_ptr<BitmapData> BitmapData::clone() const { return nullptr; }
-uint32_t BitmapData::getPixel32(int, int) const { return 0; }
-void BitmapData::setPixel32(int, int, uint32_t) {}
-std::string BitmapData::encodePng() const { return {}; }
-uint32_t* BitmapData::pixels() { return pixels_.get(); }
-const uint32_t* BitmapData::pixels() const { return pixels_.get(); }
-void BitmapData::markDirty(const Rectangle&) {}
-bool BitmapData::damageSince(uint64_t, std::vector<Rectangle>&) const { return false; }
-void* BitmapData::nativeSurface() const { return nullptr; }
+
+void* BitmapData::nativeSurface() const { return impl_->surface; }
+
+// --- damage and ink ---
+
+uint64_t BitmapData::changeEpoch() { return epoch.load(std::memory_order_relaxed); }
+
+void BitmapData::recordDamage(const Rectangle& r) {
+    if (r.isEmpty()) return;
+    epoch.fetch_add(1, std::memory_order_relaxed);
+    damage_.push_back({version_, r});
+    if (damage_.size() > kMaxDamageEntries) {
+        size_t collapse = damage_.size() - kKeptDamageEntries;
+        Rectangle u;
+        uint64_t v = 0;
+        for (size_t i = 0; i < collapse; ++i) {
+            u = u.unionWith(damage_[i].rect);
+            v = std::max(v, damage_[i].version);
+        }
+        damage_.erase(damage_.begin(), damage_.begin() + collapse);
+        damage_.insert(damage_.begin(), DamageEntry{v, u});
+    }
+    if (impl_->surface)
+        cairo_surface_mark_dirty_rectangle(impl_->surface, int(r.x), int(r.y), int(r.width),
+                                           int(r.height));
+}
+
+bool BitmapData::damageSince(uint64_t since, std::vector<Rectangle>& out) const {
+    if (since >= version_) return true;
+    if (since < historyStart_) return false;
+    for (const DamageEntry& e : damage_)
+        if (e.version > since) out.push_back(e.rect);
+    return true;
+}
+
+void BitmapData::addInk(const Rectangle& r) {
+    if (r.isEmpty()) return;
+    for (const Rectangle& i : ink_)
+        if (containsRect(i, r)) return;
+    std::erase_if(ink_, [&](const Rectangle& i) { return containsRect(r, i); });
+    ink_.push_back(r);
+    if (ink_.size() <= kMaxInk) return;
+    // Merge the pair whose union wastes the least area.
+    size_t bi = 0, bj = 1;
+    double best = -1;
+    for (size_t i = 0; i < ink_.size(); ++i)
+        for (size_t j = i + 1; j < ink_.size(); ++j) {
+            double waste = area(ink_[i].unionWith(ink_[j])) - area(ink_[i]) - area(ink_[j]);
+            if (best < 0 || waste < best) {
+                best = waste;
+                bi = i;
+                bj = j;
+            }
+        }
+    ink_[bi] = ink_[bi].unionWith(ink_[bj]);
+    ink_.erase(ink_.begin() + bj);
+}
+
+void BitmapData::removeInk(const Rectangle& cleared) {
+    std::erase_if(ink_, [&](const Rectangle& i) { return containsRect(cleared, i); });
+    for (Rectangle& i : ink_)
+        if (i.intersects(cleared)) i = subtractSide(i, cleared);
+    std::erase_if(ink_, [](const Rectangle& i) { return i.isEmpty(); });
+}
+
+void BitmapData::changed(const Rectangle& r, bool inked) {
+    if (r.isEmpty()) return;
+    ++version_;
+    recordDamage(r);
+    if (inked) addInk(r);
+}
+
+void BitmapData::markDirty(const Rectangle& r) {
+    changed(pixelsOf(r, width_, height_), true);
+}
+
+uint32_t* BitmapData::pixels() {
+    if (impl_->surface) cairo_surface_flush(impl_->surface);
+    return pixels_.get();
+}
+
+const uint32_t* BitmapData::pixels() const {
+    if (impl_->surface) cairo_surface_flush(impl_->surface);
+    return pixels_.get();
+}
+
+// --- pixel operations ---
+
+namespace {
+
+void fillPixels(uint32_t* base, int stride, const Rectangle& r, uint32_t value) {
+    int x0 = int(r.x), y0 = int(r.y), w = int(r.width), h = int(r.height);
+    for (int y = y0; y < y0 + h; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(base) +
+                                                    size_t(y) * stride) + x0;
+        if (value == 0)
+            std::memset(row, 0, size_t(w) * 4);
+        else
+            std::fill(row, row + w, value);
+    }
+}
+
+}  // namespace
+
+void BitmapData::fillRect(const Rectangle& r, uint32_t color) {
+    Rectangle area = argumentRect(r, width_, height_);
+    if (area.isEmpty()) return;
+    if (!transparent_) color |= 0xFF000000u;
+    uint32_t value = premultiply(color);
+    if (value == 0) {
+        // Clearing: only the ink can change.
+        std::vector<Rectangle> hit;
+        for (const Rectangle& i : ink_) {
+            Rectangle h = i.intersection(area);
+            if (!h.isEmpty()) hit.push_back(h);
+        }
+        if (hit.empty()) return;
+        ++version_;
+        for (const Rectangle& h : hit) {
+            fillPixels(pixels_.get(), stride_, h, 0);
+            recordDamage(h);
+        }
+        removeInk(area);
+        return;
+    }
+    fillPixels(pixels_.get(), stride_, area, value);
+    changed(area, true);
+}
+
+uint32_t BitmapData::getPixel32(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    uint32_t p = pixels()[size_t(y) * (stride_ / 4) + x];
+    if (!transparent_) p |= 0xFF000000u;
+    return unpremultiply(p);
+}
+
+void BitmapData::setPixel32(int x, int y, uint32_t argb) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    if (!transparent_) argb |= 0xFF000000u;
+    uint32_t value = premultiply(argb);
+    uint32_t& p = pixels()[size_t(y) * (stride_ / 4) + x];
+    if (p == value) return;
+    p = value;
+    changed({double(x), double(y), 1, 1}, value != 0);
+}
+
+void BitmapData::forceOpaque(const Rectangle& r) {
+    int x0 = int(r.x), y0 = int(r.y), w = int(r.width), h = int(r.height);
+    for (int y = y0; y < y0 + h; ++y) {
+        uint32_t* row = pixels_.get() + size_t(y) * (stride_ / 4) + x0;
+        for (int x = 0; x < w; ++x) row[x] |= 0xFF000000u;
+    }
+}
+
+void BitmapData::copyPixels(const BitmapData& source, const Rectangle& sourceRect,
+                            const Point& destPoint, const BitmapData* alphaBitmapData,
+                            std::optional<Point> alphaPoint, bool mergeAlpha) {
+    if (!std::isfinite(destPoint.x) || !std::isfinite(destPoint.y)) return;
+    Rectangle src = argumentRect(sourceRect, source.width(), source.height());
+    if (src.isEmpty()) return;
+    // Where the (clipped) source lands, clipped to this bitmap.
+    double dx = std::trunc(destPoint.x) + (src.x - std::trunc(sourceRect.x));
+    double dy = std::trunc(destPoint.y) + (src.y - std::trunc(sourceRect.y));
+    Rectangle dst = Rectangle{dx, dy, src.width, src.height}.intersection(rect());
+    if (dst.isEmpty()) return;
+    int sx0 = int(src.x + (dst.x - dx)), sy0 = int(src.y + (dst.y - dy));
+    int w = int(dst.width), h = int(dst.height);
+    int ax0 = 0, ay0 = 0;
+    if (alphaBitmapData) {
+        Point ap = alphaPoint.value_or(Point{});
+        ax0 = int(std::trunc(ap.x)) + (sx0 - int(std::trunc(sourceRect.x)));
+        ay0 = int(std::trunc(ap.y)) + (sy0 - int(std::trunc(sourceRect.y)));
+    }
+
+    // Damage: with merging only where the source has ink; when replacing, also where this
+    // bitmap had ink.
+    std::vector<Rectangle> touched;
+    double offX = dst.x - sx0, offY = dst.y - sy0;
+    for (const Rectangle& i : source.ink()) {
+        Rectangle moved{i.x + offX, i.y + offY, i.width, i.height};
+        Rectangle t = moved.intersection(dst);
+        if (!t.isEmpty()) touched.push_back(t);
+    }
+    std::vector<Rectangle> sourceInk = touched;
+    if (!mergeAlpha || !transparent_) {
+        for (const Rectangle& i : ink_) {
+            Rectangle t = i.intersection(dst);
+            if (!t.isEmpty()) touched.push_back(t);
+        }
+    }
+    if (touched.empty()) return;
+
+    // Read the source first when it is this bitmap (overlapping copies).
+    std::vector<uint32_t> tmp;
+    const uint32_t* sbase = source.pixels();
+    int sstride = source.stride() / 4;
+    if (&source == this) {
+        tmp.resize(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(&tmp[size_t(y) * w], sbase + size_t(sy0 + y) * sstride + sx0, size_t(w) * 4);
+        sbase = tmp.data();
+        sstride = w;
+        sx0 = sy0 = 0;
+    }
+    const uint32_t* abase = alphaBitmapData ? alphaBitmapData->pixels() : nullptr;
+    int astride = alphaBitmapData ? alphaBitmapData->stride() / 4 : 0;
+    uint32_t* dbase = pixels_.get();
+    int dstride = stride_ / 4;
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* srow = sbase + size_t(sy0 + y) * sstride + sx0;
+        uint32_t* drow = dbase + size_t(int(dst.y) + y) * dstride + int(dst.x);
+        for (int x = 0; x < w; ++x) {
+            uint32_t s = srow[x];
+            if (!source.transparent()) s |= 0xFF000000u;
+            if (abase) {
+                int ax = ax0 + x, ay = ay0 + y;
+                uint32_t m = 0;
+                if (ax >= 0 && ay >= 0 && ax < alphaBitmapData->width() &&
+                    ay < alphaBitmapData->height())
+                    m = abase[size_t(ay) * astride + ax] >> 24;
+                if (!alphaBitmapData->transparent()) m = 255;
+                if (m != 255) {
+                    auto scale = [m](uint32_t v) { return (v * m + 127) / 255; };
+                    s = (scale(s >> 24) << 24) | (scale((s >> 16) & 255) << 16) |
+                        (scale((s >> 8) & 255) << 8) | scale(s & 255);
+                }
+            }
+            if (!mergeAlpha) {
+                // Without an alpha channel here, the source's colour lands opaque.
+                drow[x] = transparent_ ? s : (unpremultiply(s) | 0xFF000000u);
+                continue;
+            }
+            uint32_t inv = 255 - (s >> 24);
+            if (inv == 0) {
+                drow[x] = s;
+            } else if (inv != 255) {
+                uint32_t d = drow[x];
+                auto ch = [&](int shift) {
+                    return ((s >> shift) & 255) + (((d >> shift) & 255) * inv + 127) / 255;
+                };
+                drow[x] = (std::min<uint32_t>(255, ch(24)) << 24) | (std::min<uint32_t>(255, ch(16)) << 16) |
+                          (std::min<uint32_t>(255, ch(8)) << 8) | std::min<uint32_t>(255, ch(0));
+            }
+        }
+    }
+    if (!transparent_) forceOpaque(dst);
+    ++version_;
+    for (const Rectangle& t : touched) recordDamage(t);
+    if (!transparent_) return;
+    if (!mergeAlpha) removeInk(dst);
+    for (const Rectangle& t : sourceInk) addInk(t);
+}
+
+// --- drawing ---
+
+void BitmapData::recordDrawDamage(const DrawList& list, const std::optional<Rectangle>& clip) {
+    std::vector<Rectangle> touched;
+    for (const DrawCommand& cmd : list.commands()) {
+        Rectangle bounds = cmd.bounds;
+        if (clip) bounds = bounds.intersection(*clip);
+        bounds = pixelsOf(bounds, width_, height_);
+        if (bounds.isEmpty()) continue;
+        bool allInk = cmd.kind == DrawCommand::Kind::FILL || cmd.colorTransform.alphaOffset > 0 ||
+                      !cmd.bitmap->transparent();
+        if (allInk) {
+            touched.push_back(bounds);
+            continue;
+        }
+        for (Rectangle i : cmd.bitmap->ink()) {
+            if (cmd.smoothing) i = {i.x - 1, i.y - 1, i.width + 2, i.height + 2};
+            i = i.intersection(cmd.source);
+            if (i.isEmpty()) continue;
+            Rectangle t = pixelsOf(cmd.matrix.transformRect(i).intersection(bounds), width_, height_);
+            if (!t.isEmpty()) touched.push_back(t);
+        }
+    }
+    if (touched.empty()) return;
+    ++version_;
+    for (const Rectangle& t : touched) {
+        recordDamage(t);
+        addInk(t);
+    }
+}
+
+void BitmapData::drawList(const DrawList& list, const std::optional<Rectangle>& clip) {
+    if (!impl_->surface || list.empty()) return;
+    if (clip && clip->isEmpty()) return;
+    if (!impl_->cr) impl_->cr = cairo_create(impl_->surface);
+    cairo_t* cr = impl_->cr;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    if (clip) {
+        cairo_rectangle(cr, clip->x, clip->y, clip->width, clip->height);
+        cairo_clip(cr);
+    }
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_backend::run(cr, list);
+    cairo_restore(cr);
+    cairo_surface_flush(impl_->surface);
+    if (!transparent_) {
+        // Drawing over opaque pixels keeps them opaque; nothing to fix.
+    }
+    recordDrawDamage(list, clip);
+}
+
+void BitmapData::draw(const BitmapData& source, const std::optional<Matrix>& matrix,
+                      const std::optional<ColorTransform>& colorTransform, BlendMode,
+                      const std::optional<Rectangle>& clipRect, bool smoothing) {
+    if (source.width() == 0 || source.height() == 0 || !impl_->surface) return;
+    std::shared_ptr<BitmapData> copy;
+    const BitmapData* src = &source;
+    if (src == this) {  // Cairo cannot read and write one surface at once
+        copy = clone();
+        src = copy.get();
+    }
+    DrawList list;
+    list.drawBitmap(*src, matrix.value_or(Matrix()), colorTransform.value_or(ColorTransform()),
+                    smoothing);
+    drawList(list, clipRect);
+}
+
+void BitmapData::draw(const DisplayObject& source, const std::optional<Matrix>& matrix,
+                      const std::optional<ColorTransform>& colorTransform, BlendMode,
+                      const std::optional<Rectangle>& clipRect, bool smoothing) {
+    if (!impl_->surface) return;
+    DrawList list;
+    source.renderAsRoot(list, matrix.value_or(Matrix()), colorTransform.value_or(ColorTransform()));
+    std::vector<std::shared_ptr<BitmapData>> copies;
+    for (DrawCommand& cmd : list.commands()) {
+        if (smoothing) cmd.smoothing = true;
+        if (cmd.bitmap == this) {
+            copies.push_back(clone());
+            cmd.bitmap = copies.back().get();
+        }
+    }
+    drawList(list, clipRect);
+}
+
+std::shared_ptr<BitmapData> BitmapData::clone() const {
+    auto copy = std::make_shared<BitmapData>(width_, height_, transparent_, 0);
+    if (width_ > 0 && height_ > 0) {
+        std::memcpy(copy->pixels_.get(), pixels(), size_t(stride_) * height_);
+        copy->ink_ = ink_;
+    }
+    return copy;
+}
+
+// --- encoding and decoding ---
+
+namespace {
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The size a PNG header announces, so that an absurd one is refused before decoding.
+bool pngTooLarge(const std::string& bytes) {
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 24 || std::memcmp(bytes.data(), sig, 8) != 0) return false;
+    auto be32 = [&](size_t at) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    };
+    return be32(16) > uint32_t(kMaxSide) || be32(20) > uint32_t(kMaxSide);
+}
+
+}  // namespace
+
+std::string BitmapData::encodePng() const {
+    std::string out;
+    int w = std::max(width_, 1), h = std::max(height_, 1);
+    // Cairo cannot write an empty image: a 0-sized bitmap encodes as one transparent pixel.
+    std::vector<uint32_t> blank;
+    unsigned char* data = reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels()));
+    int stride = stride_;
+    if (width_ == 0 || height_ == 0) {
+        blank.assign(1, 0);
+        data = reinterpret_cast<unsigned char*>(blank.data());
+        stride = 4;
+    }
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        data, transparent_ ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, w, h, stride);
+    cairo_surface_write_to_png_stream(s, appendBytes, &out);
+    cairo_surface_destroy(s);
+    return out;
+}
+
+std::shared_ptr<BitmapData> BitmapData::fromBytes(const std::string& bytes) {
+    if (bytes.empty() || bytes.size() > size_t(INT32_MAX) || pngTooLarge(bytes)) return nullptr;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    if (!rw) return nullptr;
+    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
+    if (!loaded) return nullptr;
+    bool hasAlpha = loaded->format->Amask != 0 || loaded->format->palette != nullptr;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!argb) return nullptr;
+    std::shared_ptr<BitmapData> out;
+    if (argb->w > 0 && argb->h > 0 && argb->w <= kMaxSide && argb->h <= kMaxSide) {
+        out = std::make_shared<BitmapData>(argb->w, argb->h, hasAlpha, 0);
+        SDL_LockSurface(argb);
+        bool anyInk = false;
+        for (int y = 0; y < argb->h; ++y) {
+            const auto* srow = reinterpret_cast<const uint32_t*>(
+                static_cast<const unsigned char*>(argb->pixels) + size_t(y) * argb->pitch);
+            uint32_t* drow = out->pixels_.get() + size_t(y) * (out->stride_ / 4);
+            for (int x = 0; x < argb->w; ++x) {
+                uint32_t p = hasAlpha ? premultiply(srow[x]) : (srow[x] | 0xFF000000u);
+                drow[x] = p;
+                anyInk |= p != 0;
+            }
+        }
+        SDL_UnlockSurface(argb);
+        if (anyInk) out->ink_.assign(1, out->rect());
+        cairo_surface_mark_dirty(out->impl_->surface);
+    }
+    SDL_FreeSurface(argb);
+    return out;
+}
 
 }  // namespace plat

@@ -86,6 +86,8 @@ public:
     // The rectangles changed after `since`, appended to out (integer pixels). Returns false
     // when that history is no longer known: treat the whole bitmap as changed.
     bool damageSince(uint64_t since, std::vector<Rectangle>& out) const;
+    // Grows whenever any bitmap changes (a cheap "did anything change" test for the stage).
+    static uint64_t changeEpoch();
     // Where the bitmap may hold non-transparent pixels.
     const std::vector<Rectangle>& ink() const { return ink_; }
 

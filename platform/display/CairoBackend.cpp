@@ -1,0 +1,169 @@
+#include "platform/display/CairoBackend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "platform/display/BitmapData.h"
+
+namespace plat::cairo_backend {
+
+namespace {
+
+inline uint32_t div255(uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
+
+inline uint32_t clampChannel(double v) {
+    if (!(v > 0)) return 0;
+    if (v >= 255) return 255;
+    return static_cast<uint32_t>(v + 0.5);
+}
+
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+// A copy of part of the source with a general colour transform applied (Cairo has none).
+SurfacePtr transformedCopy(const BitmapData& src, int x0, int y0, int w, int h,
+                           const ColorTransform& ct) {
+    SurfacePtr out(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    if (cairo_surface_status(out.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+    cairo_surface_flush(out.get());
+    auto* dst = cairo_image_surface_get_data(out.get());
+    int dstStride = cairo_image_surface_get_stride(out.get());
+    const auto* base = reinterpret_cast<const unsigned char*>(src.pixels());
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(base + (y0 + y) * src.stride()) + x0;
+        auto* drow = reinterpret_cast<uint32_t*>(dst + y * dstStride);
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = row[x];
+            if (!src.transparent()) p |= 0xFF000000u;
+            drow[x] = premultiply(transformColor(unpremultiply(p), ct));
+        }
+    }
+    cairo_surface_mark_dirty(out.get());
+    return out;
+}
+
+bool touches(const Rectangle& bounds, const std::vector<Rectangle>& region) {
+    for (const Rectangle& r : region)
+        if (r.intersects(bounds)) return true;
+    return false;
+}
+
+void setMatrix(cairo_t* cr, const Matrix& m) {
+    cairo_matrix_t cm;
+    cairo_matrix_init(&cm, m.a, m.b, m.c, m.d, m.tx, m.ty);
+    cairo_set_matrix(cr, &cm);
+}
+
+void runBitmap(cairo_t* cr, const DrawCommand& cmd) {
+    const BitmapData& bmp = *cmd.bitmap;
+    // Integer part of the bitmap actually sampled.
+    int x0 = std::max(0, static_cast<int>(std::floor(cmd.source.x)));
+    int y0 = std::max(0, static_cast<int>(std::floor(cmd.source.y)));
+    int x1 = std::min(bmp.width(), static_cast<int>(std::ceil(cmd.source.right())));
+    int y1 = std::min(bmp.height(), static_cast<int>(std::ceil(cmd.source.bottom())));
+    if (x1 <= x0 || y1 <= y0) return;
+
+    const ColorTransform& ct = cmd.colorTransform;
+    double alpha = 1;
+    SurfacePtr copy;
+    cairo_surface_t* surface = static_cast<cairo_surface_t*>(bmp.nativeSurface());
+    double originX = 0, originY = 0;
+    if (ct.isAlphaOnly()) {
+        alpha = std::clamp(ct.alphaMultiplier, 0.0, 1.0);
+        if (alpha <= 0) return;
+    } else {
+        copy = transformedCopy(bmp, x0, y0, x1 - x0, y1 - y0, ct);
+        if (!copy) return;
+        surface = copy.get();
+        originX = x0;
+        originY = y0;
+    }
+    if (!surface) return;
+
+    cairo_save(cr);
+    if (cmd.clip) {
+        cairo_rectangle(cr, cmd.clip->x, cmd.clip->y, cmd.clip->width, cmd.clip->height);
+        cairo_clip(cr);
+    }
+    setMatrix(cr, cmd.matrix);
+    cairo_rectangle(cr, cmd.source.x, cmd.source.y, cmd.source.width, cmd.source.height);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, surface, originX, originY);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    cairo_pattern_set_filter(pattern, cmd.smoothing ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+    // Padding keeps bilinear edges from fading into transparency; the clip above keeps the
+    // padding itself from showing.
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    if (alpha >= 1)
+        cairo_paint(cr);
+    else
+        cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+}
+
+void runFill(cairo_t* cr, const DrawCommand& cmd) {
+    uint32_t c = transformColor(cmd.color, cmd.colorTransform);
+    double a = (c >> 24) / 255.0;
+    if (a <= 0) return;
+    cairo_save(cr);
+    if (cmd.clip) {
+        cairo_rectangle(cr, cmd.clip->x, cmd.clip->y, cmd.clip->width, cmd.clip->height);
+        cairo_clip(cr);
+    }
+    setMatrix(cr, cmd.matrix);
+    cairo_rectangle(cr, cmd.source.x, cmd.source.y, cmd.source.width, cmd.source.height);
+    cairo_set_source_rgba(cr, ((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0,
+                          (c & 255) / 255.0, a);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+}  // namespace
+
+uint32_t premultiply(uint32_t c) {
+    uint32_t a = c >> 24;
+    if (a == 255) return c;
+    if (a == 0) return 0;
+    uint32_t r = div255(((c >> 16) & 255) * a), g = div255(((c >> 8) & 255) * a),
+             b = div255((c & 255) * a);
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+uint32_t unpremultiply(uint32_t p) {
+    uint32_t a = p >> 24;
+    if (a == 255) return p;
+    if (a == 0) return 0;
+    auto un = [a](uint32_t v) { return std::min<uint32_t>(255, (v * 255 + a / 2) / a); };
+    return (a << 24) | (un((p >> 16) & 255) << 16) | (un((p >> 8) & 255) << 8) | un(p & 255);
+}
+
+uint32_t transformColor(uint32_t c, const ColorTransform& ct) {
+    if (ct.isIdentity()) return c;
+    uint32_t a = clampChannel((c >> 24) * ct.alphaMultiplier + ct.alphaOffset);
+    uint32_t r = clampChannel(((c >> 16) & 255) * ct.redMultiplier + ct.redOffset);
+    uint32_t g = clampChannel(((c >> 8) & 255) * ct.greenMultiplier + ct.greenOffset);
+    uint32_t b = clampChannel((c & 255) * ct.blueMultiplier + ct.blueOffset);
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+void clipTo(cairo_t* cr, const std::vector<Rectangle>& region) {
+    cairo_new_path(cr);
+    for (const Rectangle& r : region) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    cairo_clip(cr);
+}
+
+void run(cairo_t* cr, const DrawList& list, const std::vector<Rectangle>* region) {
+    for (const DrawCommand& cmd : list.commands()) {
+        if (region && !touches(cmd.bounds, *region)) continue;
+        if (cmd.kind == DrawCommand::Kind::BITMAP) {
+            if (cmd.bitmap) runBitmap(cr, cmd);
+        } else {
+            runFill(cr, cmd);
+        }
+    }
+}
+
+}  // namespace plat::cairo_backend

@@ -1,0 +1,28 @@
+#pragma once
+// The one place that turns draw commands into pixels. Private to the display library: the
+// public headers never name Cairo.
+#include <cairo.h>
+
+#include <vector>
+
+#include "platform/display/DrawList.h"
+#include "platform/geom/Rectangle.h"
+
+namespace plat::cairo_backend {
+
+// Runs the commands in order over what `cr`'s target holds, source-over. When `region` is
+// given, drawing is limited to those integer rectangles (target pixels) and commands that
+// miss them all are skipped.
+void run(cairo_t* cr, const DrawList& list, const std::vector<Rectangle>* region = nullptr);
+
+// Limits `cr` to the union of the rectangles (target pixels).
+void clipTo(cairo_t* cr, const std::vector<Rectangle>& region);
+
+// Premultiplied 0xAARRGGBB from an unpremultiplied one.
+uint32_t premultiply(uint32_t argb);
+// Unpremultiplied 0xAARRGGBB from a premultiplied one.
+uint32_t unpremultiply(uint32_t pixel);
+// A colour transform applied to one unpremultiplied colour.
+uint32_t transformColor(uint32_t argb, const ColorTransform& ct);
+
+}  // namespace plat::cairo_backend
