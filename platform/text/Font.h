@@ -1,0 +1,69 @@
+#pragma once
+// A font asset: a name and a font file, opened through FreeType, and the registry of fonts
+// that text formats name.
+//
+// Text asks for a font by name; a name that is not registered (or whose file does not load)
+// falls back to the first registered font that loads, else to BIZ UDPMincho from the
+// system's font folder, so text is drawn even before the game registers anything.
+#include <memory>
+#include <vector>
+
+#include "platform/core/String.h"
+
+namespace plat {
+
+class FontFace;
+
+class Font {
+public:
+    // Names a font and its file; nothing is opened until load() or first use.
+    Font(String fontName = u"", String path = u"");
+    virtual ~Font();
+
+    // The registered name; empty until set, then the file's own family name once loaded.
+    const String& fontName() const;
+    const String& path() const;
+
+    // Opens the file (shared with every other font of the same file). False, and one line
+    // on stderr naming the file, when the file is missing or is not a font.
+    bool load();
+    // Whether the face is open; tries load() once on first ask.
+    bool loaded() const;
+
+    // Enters the font under fontName(), loading it if it has not been loaded yet. A font
+    // registered under a name already in use replaces the earlier one in its place.
+    static void registerFont(std::shared_ptr<Font> font);
+    template <class T>
+    static void registerFont() {
+        registerFont(std::make_shared<T>());
+    }
+    // The registered fonts in registration order (there are no device fonts).
+    static std::vector<std::shared_ptr<Font>> enumerateFonts(bool deviceFonts = false);
+    // The registered font of that name, or null.
+    static std::shared_ptr<Font> find(const String& fontName);
+
+    // For the text layer: the face to draw a font name with, after the fallbacks above;
+    // null only when no font at all can be loaded.
+    static std::shared_ptr<FontFace> faceFor(const String& fontName);
+    // The loaded face, or null.
+    std::shared_ptr<FontFace> face() const;
+
+    // For tests: forget every registered font.
+    static void clearRegistry();
+
+    static constexpr const char* kFallbackPath =
+        "/usr/share/fonts/truetype/bizud-mincho/BIZUDPMincho-Regular.ttf";
+
+protected:
+    // For font asset classes that fill their name and path in their own constructor.
+    void setFontName(const String& name);
+    void setPath(const String& path);
+
+private:
+    String fontName_;
+    String path_;
+    mutable std::shared_ptr<FontFace> face_;
+    mutable bool tried_ = false;
+};
+
+}  // namespace plat

@@ -1,0 +1,131 @@
+// The private text engine on its own: faces, shaping, line layout and glyph rasterising.
+#include "platform/text/FontFace.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "platform/text/Font.h"
+#include "platform/text/TextLayout.h"
+
+namespace {
+
+using plat::FontFace;
+using plat::TextLayout;
+
+std::shared_ptr<FontFace> mincho() {
+    static auto face = FontFace::open(plat::Font::kFallbackPath);  // opened once for all tests
+    EXPECT_TRUE(face) << "BIZ UDPMincho is not installed";
+    return face;
+}
+
+TEST(FontFace, SharesOneFacePerFile) {
+    auto a = mincho();
+    auto b = FontFace::open(plat::Font::kFallbackPath);
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(a->familyName(), "BIZ UDPMincho");
+}
+
+TEST(FontFace, RefusesMissingAndNonFontFiles) {
+    const std::string junk = std::string(Q2_BINARY_DIR) + "/not-a-font.ttf";
+    std::ofstream(junk) << "this is not a font";
+    struct Case { std::string path; const char* reason; };
+    const Case cases[] = {{"/nonexistent/dir/none.ttf", "cannot open"},
+                          {junk, "is not a font"},
+                          {"/", "cannot open"}};
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(FontFace::open(c.path, &error), nullptr) << c.path;
+        EXPECT_NE(error.find(c.path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+TEST(FontFace, CharacterOutsideTheBmpIsOneGlyph) {
+    auto face = mincho();
+    const plat::String text = u"a\U00020BB7b";  // a, a CJK extension B ideograph, b
+    const auto& glyphs = face->shape(text);
+    ASSERT_EQ(glyphs.size(), 3u);
+    EXPECT_EQ(glyphs[1].cluster, 1u);
+    EXPECT_EQ(glyphs[2].cluster, 3u);
+}
+
+TEST(FontFace, MissingCharacterShapesAsGlyphZeroWithItsOwnAdvance) {
+    auto face = mincho();
+    const char16_t lacking = u'\uE0FF';  // private use: no font maps it
+    ASSERT_EQ(face->glyphFor(lacking), 0u);
+    const auto glyphs = face->shape(plat::String(1, lacking));
+    ASSERT_EQ(glyphs.size(), 1u);
+    EXPECT_EQ(glyphs[0].glyph, 0u);
+    EXPECT_GT(glyphs[0].advance, 0);
+    auto image = face->glyph(0, 24);
+    EXPECT_GT(image->width, 0) << "the missing-glyph box has ink";
+}
+
+TEST(FontFace, GlyphImagesAreCachedPerSize) {
+    auto face = mincho();
+    const uint32_t g = face->glyphFor(U'\u3042');
+    auto a = face->glyph(g, 24), b = face->glyph(g, 24), c = face->glyph(g, 48);
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_NE(a.get(), c.get());
+    EXPECT_GT(c->width, a->width * 3 / 2);
+    EXPECT_EQ(face->glyph(g, 0)->width, 0);
+    EXPECT_EQ(face->glyph(g, std::nan(""))->width, 0);
+}
+
+TEST(TextLayout, LinesBreakAtCrLfAndCrLf) {
+    auto face = mincho();
+    struct Case { plat::String text; int lines; };
+    const Case cases[] = {{u"", 1}, {u"a", 1}, {u"a\rb", 2}, {u"a\nb", 2}, {u"a\r\nb", 2},
+                          {u"a\r\rb", 3}, {u"a\r", 2}};
+    TextLayout one;
+    one.run(face.get(), u"a", {24});
+    for (const Case& c : cases) {
+        TextLayout layout;
+        layout.run(face.get(), c.text, {24});
+        EXPECT_EQ(layout.numLines(), c.lines) << plat::toUtf8(c.text);
+        if (c.lines > 1) {
+            EXPECT_GT(layout.textHeight(), one.textHeight() * c.lines * 0.99);
+        }
+    }
+}
+
+TEST(TextLayout, WordWrapKeepsEveryLineWithinTheWidth) {
+    auto face = mincho();
+    const plat::String texts[] = {
+        u"The quick brown fox jumps over the lazy dog again and again",
+        u"\u3042\u3044\u3046\u3048\u304a\u304b\u304d\u304f\u3051\u3053\u3002\u3055\u3057\u3059",
+        u"Averyveryverylongwordthatcannotfitinthewidth"};
+    for (const plat::String& text : texts) {
+        TextLayout::Params p{20};
+        p.wordWrap = true;
+        p.boxWidth = 120;
+        TextLayout layout;
+        layout.run(face.get(), text, p);
+        EXPECT_GT(layout.numLines(), 1) << plat::toUtf8(text);
+        size_t covered = 0;
+        for (const auto& line : layout.lines()) {
+            EXPECT_LE(line.width, 120 - 4 + 1e-6) << plat::toUtf8(text);
+            EXPECT_GT(line.textEnd, line.textBegin);
+            covered += line.textEnd - line.textBegin;
+        }
+        EXPECT_EQ(covered, text.size()) << "no character lost or repeated";
+    }
+}
+
+TEST(TextLayout, WrapsAtSpacesNotInsideWords) {
+    auto face = mincho();
+    TextLayout::Params p{20};
+    TextLayout probe;
+    probe.run(face.get(), u"aaaa bbbb", p);
+    p.wordWrap = true;
+    p.boxWidth = probe.textWidth() + 4 - 1;  // one pixel too narrow for both words
+    TextLayout layout;
+    layout.run(face.get(), u"aaaa bbbb", p);
+    ASSERT_EQ(layout.numLines(), 2);
+    EXPECT_EQ(layout.lines()[1].textBegin, 5u);
+}
+
+}  // namespace
