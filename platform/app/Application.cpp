@@ -1,0 +1,171 @@
+#include "platform/app/Application.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+#include "platform/app/Timer.h"
+#include "platform/app/WindowImpl.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Error.h"
+
+namespace plat {
+
+namespace {
+Application* currentApp = nullptr;
+}
+
+struct Application::Impl {
+    std::unique_ptr<Window> window;
+    bool videoStarted = false;
+    bool quitting = false;
+    int exitCode = 0;
+    // Pointer motion is coalesced within a turn; a button event flushes it first.
+    bool motionPending = false;
+    int motionX = 0, motionY = 0;
+
+    void flushMotion() {
+        if (!motionPending) return;
+        motionPending = false;
+        if (window) window->impl_->stage->pointerMove(motionX, motionY);
+    }
+
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_QUIT:
+                quitting = true;
+                exitCode = 0;
+                break;
+            case SDL_WINDOWEVENT:
+                if (!window || e.window.windowID != SDL_GetWindowID(window->impl_->sdl)) break;
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    quitting = true;
+                    exitCode = 0;
+                    break;
+                }
+                if (e.window.event == SDL_WINDOWEVENT_LEAVE) flushMotion();
+                window->impl_->handle(e.window);
+                break;
+            case SDL_MOUSEMOTION:
+                motionPending = true;
+                motionX = e.motion.x;
+                motionY = e.motion.y;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (!window || e.button.button != SDL_BUTTON_LEFT) break;
+                flushMotion();
+                if (e.type == SDL_MOUSEBUTTONDOWN) window->impl_->stage->pointerDown(e.button.x, e.button.y);
+                else window->impl_->stage->pointerUp(e.button.x, e.button.y);
+                break;
+            default:
+                break;
+        }
+    }
+};
+
+Application::Application() : impl_(std::make_unique<Impl>()) { currentApp = this; }
+
+Application::~Application() {
+    impl_->window.reset();
+    if (impl_->videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (currentApp == this) currentApp = nullptr;
+}
+
+Application* Application::current() { return currentApp; }
+
+Window* Application::window() const { return impl_->window.get(); }
+
+Preloader& Application::preloader() { return preloader_; }
+
+Window* Application::createWindow(const RecordPtr& attributes) {
+    if (impl_->window) return impl_->window.get();
+    if (!impl_->videoStarted) {
+        // The window surface is composed on the CPU and handed over by rectangles; SDL's
+        // texture-backed surface would upload the whole window every frame instead.
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            throw Error(u"Cannot open a window: " + fromUtf8(SDL_GetError()));
+        impl_->videoStarted = true;
+    }
+    const Record empty;
+    impl_->window.reset(new Window(attributes ? *attributes : empty));
+    impl_->window->impl_->nextFrameAt = static_cast<double>(clock::monotonicMillis());
+    return impl_->window.get();
+}
+
+void Application::quit(int code) {
+    impl_->quitting = true;
+    impl_->exitCode = code;
+}
+
+void Application::notifyExit(int code) {
+    auto listeners = onExit;
+    for (auto& listener : listeners) listener(code);
+}
+
+bool Application::runTurn(std::optional<int64_t> maxWaitMs) {
+    ++turns_;
+    Impl& d = *impl_;
+    Window::Impl* w = d.window ? d.window->impl_.get() : nullptr;
+    SDL_Event e;
+    if (d.videoStarted)
+        while (SDL_PollEvent(&e)) d.handle(e);
+    d.flushMotion();
+    if (d.quitting) return false;
+
+    if (w) w->applyPendingResize();
+    if (preloader_.loading()) preloader_.step(4);
+    timers::runDue();
+    if (d.quitting) return false;
+
+    int64_t now = clock::monotonicMillis();
+    if (w) w->presentIfDue(now);
+
+    // Sleep until the earliest of: the next timer, the next frame (only when one is wanted),
+    // now (while preloading).
+    std::optional<int64_t> wake;
+    auto earliest = [&](std::optional<int64_t> t) {
+        if (t && (!wake || *t < *wake)) wake = t;
+    };
+    if (preloader_.loading()) earliest(now);
+    earliest(timers::nextDueMillis());
+    if (w) earliest(w->nextFrameDue());
+    now = clock::monotonicMillis();
+    int64_t timeout = wake ? std::max<int64_t>(0, *wake - now) : -1;
+    if (maxWaitMs) timeout = timeout < 0 ? *maxWaitMs : std::min(timeout, *maxWaitMs);
+    if (timeout == 0) return true;
+    if (d.videoStarted) {
+        if (SDL_WaitEventTimeout(&e, timeout < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeout, INT_MAX))))
+            d.handle(e);
+    } else if (timeout > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeout));
+    }
+    return !d.quitting;
+}
+
+int Application::exec() {
+    while (runTurn()) {
+    }
+    return impl_->exitCode;
+}
+
+void reportFatalError(const String& text) {
+    const std::string message = toUtf8(text);
+    std::cerr << message << std::endl;
+    SDL_Window* parent = nullptr;
+    if (Application* app = Application::current(); app && app->window()) 
+        parent = static_cast<SDL_Window*>(app->window()->nativeHandle());
+    // Fails at once when there is no display; the line above is then all there is.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", message.c_str(), parent);
+    std::exit(-1);
+}
+
+}  // namespace plat

@@ -1,0 +1,37 @@
+#pragma once
+// Process-level services: the executable's folder, the command line and its window options,
+// and the exit.
+#include "platform/core/Dynamic.h"
+
+namespace plat {
+
+namespace System {
+
+// The folder of the executable, ending with the system's separator ("/" here).
+String applicationDirectory();
+
+// Keeps the process's arguments for parseArguments(Record&).
+void setCommandLine(int argc, char** argv);
+
+// Applies every "--window-<attribute>=<value>" option to the window attribute record: the
+// attribute is a field of the record, else of its "context" record, named as the field is
+// ("alwaysOnTop") or in dashed form ("always-on-top"). The value is read as the field's type
+// (Bool: true/false/1/0, or nothing after the name for true; Int: decimal or 0x hex;
+// String: as given; a null field takes an Int, a Bool or else the text). An unknown
+// attribute or a value of the wrong type is named on stderr and left out.
+void parseArguments(Record& windowAttributes, int argc, char** argv);
+// The same with the command line given to setCommandLine.
+void parseArguments(Record& windowAttributes);
+
+// The table of entry points: a host may start the application under its name with a
+// configuration record.
+using EntryPoint = void (*)(const RecordPtr& config);
+void registerEntryPoint(const String& name, EntryPoint entry);
+EntryPoint entryPoint(const String& name);  // null when none is registered
+
+// Dispatches the application's exit event with the code, then ends the process with it.
+[[noreturn]] void exit(int code);
+
+}  // namespace System
+
+}  // namespace plat

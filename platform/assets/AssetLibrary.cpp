@@ -1,0 +1,251 @@
+#include "platform/assets/AssetLibrary.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/ClassRegistry.h"
+#include "platform/display/BitmapData.h"
+#include "platform/text/Font.h"
+
+namespace plat {
+
+namespace {
+
+std::string u8(const String& s) { return toUtf8(s); }
+
+std::filesystem::path fsPath(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string pathText(const std::filesystem::path& p) {
+    const std::u8string s = p.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+void report(const std::string& line) { std::cerr << "Assets: " << line << "\n"; }
+
+std::optional<std::string> readWhole(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fsPath(path), ec)) return std::nullopt;
+    std::ifstream in(fsPath(path), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(out).str();
+}
+
+std::optional<AssetType> typeFromName(const std::string& t) {
+    if (t == "TEXT") return AssetType::TEXT;
+    if (t == "IMAGE") return AssetType::IMAGE;
+    if (t == "FONT") return AssetType::FONT;
+    if (t == "BINARY") return AssetType::BINARY;
+    return std::nullopt;
+}
+
+// Manifest paths stay below the root: relative, no drive, no ".." part (either separator).
+bool staysBelowRoot(const std::string& path) {
+    if (path.empty() || path[0] == '/' || path[0] == '\\') return false;
+    if (path.size() > 1 && path[1] == ':') return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of("/\\", start);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+String withSlash(String s) {
+    if (!s.empty() && s.back() != u'/' && s.back() != u'\\') s += u'/';
+    return s;
+}
+
+}  // namespace
+
+std::shared_ptr<AssetLibrary> AssetLibrary::fromManifest(const String& manifestPath, const String& rootPath) {
+    const std::string file = u8(manifestPath);
+    const auto text = readWhole(file);
+    if (!text) {
+        report("cannot read the manifest " + file);
+        return nullptr;
+    }
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(*text);
+    } catch (const nlohmann::json::parse_error& e) {
+        report("the manifest " + file + " is not valid JSON (" + e.what() + ")");
+        return nullptr;
+    }
+    if (!doc.is_object() || !doc.contains("assets") || !doc["assets"].is_array()) {
+        report("the manifest " + file + " has no \"assets\" list");
+        return nullptr;
+    }
+
+    String root = rootPath;
+    if (root.empty()) {
+        std::filesystem::path dir = fsPath(file).parent_path();
+        if (doc.contains("rootPath") && doc["rootPath"].is_string())
+            dir /= fsPath(doc["rootPath"].get<std::string>());
+        dir = dir.lexically_normal();
+        const std::string text = pathText(dir);
+        root = text.empty() || text == "." ? String(u"./") : withSlash(fromUtf8(text));
+    }
+
+    std::vector<Entry> entries;
+    size_t index = 0;
+    for (const auto& item : doc["assets"]) {
+        const std::string where = file + " entry " + std::to_string(index++);
+        if (!item.is_object()) {
+            report(where + " is not an object; skipped");
+            continue;
+        }
+        auto str = [&](const char* key) -> std::optional<std::string> {
+            auto it = item.find(key);
+            if (it == item.end() || !it->is_string()) return std::nullopt;
+            return it->get<std::string>();
+        };
+        const auto id = str("id"), path = str("path"), type = str("type");
+        if (!id || !path || !type) {
+            report(where + " lacks \"id\", \"path\" or \"type\"; skipped");
+            continue;
+        }
+        const auto t = typeFromName(*type);
+        if (!t) {
+            report(where + " (" + *id + ") has the unknown type \"" + *type + "\"; skipped");
+            continue;
+        }
+        if (!staysBelowRoot(*path)) {
+            report(where + " (" + *id + ") has a path outside the asset root: " + *path + "; skipped");
+            continue;
+        }
+        Entry e;
+        e.id = fromUtf8(*id);
+        e.path = fromUtf8(*path);
+        e.type = *t;
+        if (auto cls = str("className")) e.className = fromUtf8(*cls);
+        if (auto it = item.find("preload"); it != item.end() && it->is_boolean()) e.preload = it->get<bool>();
+        entries.push_back(std::move(e));
+    }
+    return std::make_shared<AssetLibrary>(std::move(entries), root, manifestPath);
+}
+
+AssetLibrary::AssetLibrary(std::vector<Entry> entries, String rootPath, String source)
+    : entries_(std::move(entries)), rootPath_(std::move(rootPath)), source_(std::move(source)) {
+    for (size_t i = 0; i < entries_.size(); ++i) byId_.emplace(entries_[i].id, i);  // first entry wins
+}
+
+bool AssetLibrary::exists(const String& id) const { return byId_.count(id) != 0; }
+
+const AssetLibrary::Entry* AssetLibrary::entry(const String& id) const {
+    auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : &entries_[it->second];
+}
+
+std::vector<String> AssetLibrary::list() const {
+    std::vector<String> ids;
+    for (const auto& e : entries_)
+        if (byId_.at(e.id) == static_cast<size_t>(&e - entries_.data())) ids.push_back(e.id);
+    return ids;
+}
+
+std::optional<std::string> AssetLibrary::readFile(const String& id, const Entry** found) {
+    const Entry* e = entry(id);
+    *found = e;
+    if (!e) {
+        report("no asset \"" + u8(id) + "\" in " + (source_.empty() ? std::string("the library") : u8(source_)));
+        return std::nullopt;
+    }
+    const std::string file = u8(rootPath_ + e->path);
+    auto bytes = readWhole(file);
+    if (!bytes) report("cannot read \"" + u8(id) + "\" from " + file);
+    return bytes;
+}
+
+std::optional<String> AssetLibrary::getText(const String& id) {
+    const Entry* e = nullptr;
+    auto bytes = readFile(id, &e);
+    if (!bytes) return std::nullopt;
+    return fromUtf8(*bytes);
+}
+
+std::optional<std::string> AssetLibrary::getBytes(const String& id) {
+    const Entry* e = nullptr;
+    return readFile(id, &e);
+}
+
+std::shared_ptr<BitmapData> AssetLibrary::getBitmapData(const String& id, bool useCache) {
+    if (useCache) {
+        auto it = bitmaps_.find(id);
+        if (it != bitmaps_.end()) return it->second;
+    }
+    const Entry* e = nullptr;
+    auto bytes = readFile(id, &e);
+    if (!bytes) return nullptr;
+    auto bitmap = BitmapData::fromBytes(*bytes);
+    if (!bitmap) {
+        report("\"" + u8(id) + "\" is not a picture that can be decoded: " + u8(rootPath_ + e->path));
+        return nullptr;
+    }
+    if (useCache) bitmaps_[id] = bitmap;
+    return bitmap;
+}
+
+std::shared_ptr<Font> AssetLibrary::getFont(const String& id, bool useCache) {
+    if (useCache) {
+        auto it = fonts_.find(id);
+        if (it != fonts_.end()) return it->second;
+    }
+    const Entry* e = entry(id);
+    if (!e) {
+        report("no asset \"" + u8(id) + "\" in " + (source_.empty() ? std::string("the library") : u8(source_)));
+        return nullptr;
+    }
+    const String path = rootPath_ + e->path;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fsPath(u8(path)), ec)) {
+        report("cannot read \"" + u8(id) + "\" from " + u8(path));
+        return nullptr;
+    }
+    std::shared_ptr<Font> font;
+    if (!e->className.empty()) {
+        auto made = ClassRegistry::create(e->className);
+        if (!made) {
+            report("\"" + u8(id) + "\" names the unknown class " + u8(e->className) + " (" + u8(path) + ")");
+            return nullptr;
+        }
+        if (auto* f = std::any_cast<std::shared_ptr<Font>>(&*made)) font = *f;
+        if (!font) {
+            report("\"" + u8(id) + "\": the class " + u8(e->className) + " does not make a font (" + u8(path) + ")");
+            return nullptr;
+        }
+    } else {
+        font = std::make_shared<Font>(u"", path);
+        font->load();
+    }
+    // A file that is not a font has been named on stderr by the font's own loading.
+    if (!font->loaded()) return nullptr;
+    if (useCache) fonts_[id] = font;
+    return font;
+}
+
+std::vector<String> AssetLibrary::preloadIds() const {
+    std::vector<String> ids;
+    for (const String& id : list())
+        if (entry(id)->preload) ids.push_back(id);
+    return ids;
+}
+
+void AssetLibrary::preload(const String& id) {
+    const Entry* e = entry(id);
+    if (!e) return;
+    if (e->type == AssetType::IMAGE) getBitmapData(id);
+    else if (e->type == AssetType::FONT) getFont(id);
+}
+
+}  // namespace plat

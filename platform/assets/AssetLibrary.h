@@ -1,0 +1,67 @@
+#pragma once
+// One asset library read from a JSON manifest:
+//   {"name": "default", "rootPath": "../", "assets": [
+//      {"id": "data/img/back.jpg", "path": "data/img/back.jpg", "type": "IMAGE", "preload": true},
+//      {"id": "data/font/x.ttf", "path": "data/font/x.ttf", "type": "FONT", "className": "..."}]}
+// Paths are relative to the library's root and stay below it. Ids reach the file system only
+// through their entries. Text is read afresh on every call; pictures and fonts are cached by id.
+// Every failure gives no value and one line on stderr naming the id and the file.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/String.h"
+
+namespace plat {
+
+class BitmapData;
+class Font;
+
+enum class AssetType { TEXT, IMAGE, FONT, BINARY };
+
+class AssetLibrary {
+public:
+    struct Entry {
+        String id;
+        String path;       // relative to the root, as the manifest gives it
+        AssetType type = AssetType::BINARY;
+        String className;  // empty when none
+        bool preload = false;
+    };
+
+    // Reads a manifest. rootPath empty: the manifest's own "rootPath", relative to the
+    // manifest's folder (the manifest's folder when it has none). A missing, empty or
+    // malformed manifest gives null and one line naming the file; entries lacking a field
+    // are skipped with a line each.
+    static std::shared_ptr<AssetLibrary> fromManifest(const String& manifestPath, const String& rootPath);
+    // A library over entries given directly (tests, libraries made in code).
+    AssetLibrary(std::vector<Entry> entries, String rootPath, String source = u"");
+
+    bool exists(const String& id) const;
+    std::vector<String> list() const;
+    const Entry* entry(const String& id) const;
+    const String& rootPath() const { return rootPath_; }
+
+    std::optional<String> getText(const String& id);
+    std::shared_ptr<BitmapData> getBitmapData(const String& id, bool useCache = true);
+    std::shared_ptr<Font> getFont(const String& id, bool useCache = true);
+    std::optional<std::string> getBytes(const String& id);
+
+    std::vector<String> preloadIds() const;
+    // Puts a picture or font into its cache; text and bytes are read on demand anyway.
+    void preload(const String& id);
+
+private:
+    std::optional<std::string> readFile(const String& id, const Entry** found);
+
+    std::vector<Entry> entries_;
+    std::map<String, size_t> byId_;
+    String rootPath_;
+    String source_;
+    std::map<String, std::shared_ptr<BitmapData>> bitmaps_;
+    std::map<String, std::shared_ptr<Font>> fonts_;
+};
+
+}  // namespace plat

@@ -1,0 +1,104 @@
+#include "platform/assets/Assets.h"
+
+#include <iostream>
+
+#include "platform/display/BitmapData.h"
+#include "platform/text/Font.h"
+
+namespace plat {
+
+namespace {
+
+std::map<String, std::shared_ptr<AssetLibrary>>& libraries() {
+    static std::map<String, std::shared_ptr<AssetLibrary>> libs;
+    return libs;
+}
+
+// The library an id reads from, and the id within it; null (and one line) when none.
+std::shared_ptr<AssetLibrary> resolve(const String& id, String& local) {
+    local = id;
+    String name = u"default";
+    if (auto colon = id.find(u':'); colon != String::npos) {
+        const String prefix = id.substr(0, colon);
+        if (libraries().count(prefix)) {
+            name = prefix;
+            local = id.substr(colon + 1);
+        }
+    }
+    auto it = libraries().find(name);
+    if (it == libraries().end() || !it->second) {
+        std::cerr << "Assets: no library \"" << toUtf8(name) << "\" for \"" << toUtf8(id) << "\"\n";
+        return nullptr;
+    }
+    return it->second;
+}
+
+}  // namespace
+
+std::map<String, String>& Assets::libraryPaths() {
+    static std::map<String, String> paths;
+    return paths;
+}
+
+std::shared_ptr<AssetLibrary> Assets::getLibrary(const String& name) {
+    auto it = libraries().find(name);
+    return it == libraries().end() ? nullptr : it->second;
+}
+
+std::shared_ptr<AssetLibrary> Assets::loadLibrary(const String& name) {
+    auto it = libraryPaths().find(name);
+    if (it == libraryPaths().end()) {
+        std::cerr << "Assets: no manifest path for the library \"" << toUtf8(name) << "\"\n";
+        return nullptr;
+    }
+    auto lib = AssetLibrary::fromManifest(it->second, u"");
+    if (lib) registerLibrary(name, lib);
+    return lib;
+}
+
+void Assets::registerLibrary(const String& name, std::shared_ptr<AssetLibrary> lib) {
+    if (lib) libraries()[name] = std::move(lib);
+    else libraries().erase(name);
+}
+
+void Assets::unloadAll() {
+    libraries().clear();
+    libraryPaths().clear();
+}
+
+bool Assets::exists(const String& id) {
+    String local = id;
+    String name = u"default";
+    if (auto colon = id.find(u':'); colon != String::npos && libraries().count(id.substr(0, colon))) {
+        name = id.substr(0, colon);
+        local = id.substr(colon + 1);
+    }
+    auto lib = getLibrary(name);
+    return lib && lib->exists(local);
+}
+
+std::optional<String> Assets::getText(const String& id) {
+    String local;
+    auto lib = resolve(id, local);
+    return lib ? lib->getText(local) : std::nullopt;
+}
+
+std::shared_ptr<BitmapData> Assets::getBitmapData(const String& id, bool useCache) {
+    String local;
+    auto lib = resolve(id, local);
+    return lib ? lib->getBitmapData(local, useCache) : nullptr;
+}
+
+std::shared_ptr<Font> Assets::getFont(const String& id, bool useCache) {
+    String local;
+    auto lib = resolve(id, local);
+    return lib ? lib->getFont(local, useCache) : nullptr;
+}
+
+std::optional<std::string> Assets::getBytes(const String& id) {
+    String local;
+    auto lib = resolve(id, local);
+    return lib ? lib->getBytes(local) : std::nullopt;
+}
+
+}  // namespace plat

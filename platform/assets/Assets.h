@@ -1,0 +1,32 @@
+#pragma once
+// The registered asset libraries. An id "name:id" reads from the library "name" when one is
+// registered under it; every other id reads from the library "default".
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "platform/assets/AssetLibrary.h"
+
+namespace plat {
+
+class Assets {
+public:
+    // Library name -> manifest path, for loadLibrary.
+    static std::map<String, String>& libraryPaths();
+    // The library registered under the name, or null.
+    static std::shared_ptr<AssetLibrary> getLibrary(const String& name);
+    // Reads the library from its path in libraryPaths and registers it; null (and one line
+    // on stderr) when no path is known or the manifest cannot be read.
+    static std::shared_ptr<AssetLibrary> loadLibrary(const String& name);
+    static void registerLibrary(const String& name, std::shared_ptr<AssetLibrary> lib);
+    // Forgets every library and path (tests).
+    static void unloadAll();
+
+    static bool exists(const String& id);
+    static std::optional<String> getText(const String& id);
+    static std::shared_ptr<BitmapData> getBitmapData(const String& id, bool useCache = true);
+    static std::shared_ptr<Font> getFont(const String& id, bool useCache = true);
+    static std::optional<std::string> getBytes(const String& id);
+};
+
+}  // namespace plat

@@ -1,0 +1,123 @@
+#include "startup/ApplicationMain.h"
+
+#include "platform/app/Application.h"
+#include "platform/app/DisplayPreloader.h"
+#include "platform/app/System.h"
+#include "platform/display/BitmapData.h"
+#include "platform/display/MovieClip.h"
+#include "platform/display/Stage.h"
+#include "platform/events/Event.h"
+#include "startup/ManifestResources.h"
+
+#if __has_include("screen/DocumentClass.h")
+#include "screen/DocumentClass.h"
+#define Q2_HAS_DOCUMENT 1
+#endif
+
+using plat::Dynamic;
+using plat::Record;
+using plat::RecordPtr;
+
+std::string ApplicationMain::iconPng;
+
+void ApplicationMain::main() {
+    plat::System::registerEntryPoint(u"Quenda2", &ApplicationMain::create);
+    create(nullptr);
+}
+
+RecordPtr ApplicationMain::windowAttributes(const RecordPtr& config) {
+    auto window = Record::make({
+        {u"allowHighDPI", false},
+        {u"alwaysOnTop", false},
+        {u"borderless", false},
+        {u"element", nullptr},
+        {u"frameRate", 30},
+        {u"fullscreen", false},
+        {u"height", 800},
+        {u"hidden", false},
+        {u"maximized", false},
+        {u"minimized", false},
+        {u"parameters", Record::make()},
+        {u"resizable", true},
+        {u"title", u"Quenda2"},
+        {u"width", 1200},
+        {u"x", nullptr},
+        {u"y", nullptr},
+    });
+    auto context = Record::make({
+        {u"antialiasing", 0},
+        {u"background", 0xFFFFFF},
+        {u"colorDepth", 32},
+        {u"depth", true},
+        {u"hardware", true},
+        {u"stencil", true},
+        {u"type", nullptr},
+        {u"vsync", false},
+    });
+    window->set(u"context", context);
+
+    if (config) {
+        // A window field first (context itself included), else a field of whatever record
+        // is the context at that moment.
+        for (const auto& [name, value] : config->fields()) {
+            if (window->has(name)) {
+                window->set(name, value);
+            } else if (RecordPtr ctx = window->get(u"context").asRecord(); ctx && ctx->has(name)) {
+                ctx->set(name, value);
+            }
+        }
+    }
+    return window;
+}
+
+void ApplicationMain::create(const RecordPtr& config) {
+    plat::Application app;
+    ManifestResources::init(config);
+
+    app.meta[u"build"] = u"4";
+    app.meta[u"company"] = u"Torvanel";
+    app.meta[u"file"] = u"Quenda2";
+    app.meta[u"name"] = u"Quenda2";
+    app.meta[u"packageName"] = u"org.quenda2.game";
+    app.meta[u"version"] = u"1.0.0";
+
+    RecordPtr attributes = windowAttributes(config);
+    if (!app.window()) plat::System::parseArguments(*attributes);
+    plat::Window* window = app.createWindow(attributes);
+    if (!iconPng.empty()) {
+        if (auto icon = plat::BitmapData::fromBytes(iconPng)) window->setIcon(*icon);
+    }
+
+    plat::DisplayPreloader display(window->stage());
+    plat::Preloader& preloader = app.preloader();
+    preloader.onProgress.push_back([&display](int loaded, int total) { display.update(loaded, total); });
+    preloader.onComplete.push_back([&display] { display.start(); });
+    plat::Stage* stage = app.window()->stage();
+    display.onComplete.push_back([stage] { ApplicationMain::start(stage); });
+
+    for (const auto& library : ManifestResources::preloadLibraries) preloader.addLibrary(library);
+    for (const auto& name : ManifestResources::preloadLibraryNames) preloader.addLibraryName(name);
+    preloader.load();
+
+    const int code = app.exec();
+    plat::System::exit(code);
+}
+
+void ApplicationMain::start(plat::Stage* stage) {
+    std::shared_ptr<plat::DisplayObjectContainer> root =
+        std::dynamic_pointer_cast<plat::DisplayObjectContainer>(stage->getChildAt(0));
+    if (!root) {
+        root = std::make_shared<plat::MovieClip>();
+        stage->addChild(root);
+    }
+#ifdef Q2_HAS_DOCUMENT
+    DocumentClass::create(root);  // the container keeps it
+#endif
+    plat::Event resize(plat::Event::RESIZE, false, false);
+    stage->dispatchEvent(resize);
+    const bool fullscreen = stage->window() ? stage->window()->fullscreen() : stage->fullScreen();
+    if (fullscreen) {
+        plat::Event full(plat::Event::FULLSCREEN, false, false);
+        stage->dispatchEvent(full);
+    }
+}

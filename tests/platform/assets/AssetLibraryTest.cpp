@@ -1,0 +1,207 @@
+#include "platform/assets/AssetLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/assets/Assets.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/display/BitmapData.h"
+#include "platform/text/Font.h"
+
+namespace fs = std::filesystem;
+using plat::AssetLibrary;
+using plat::Assets;
+using plat::String;
+
+namespace {
+
+// A scratch asset root with a manifest and a few files.
+class AssetRoot : public ::testing::Test {
+protected:
+    fs::path root;
+
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("q2-assets-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "manifest");
+        fs::create_directories(root / "data/img");
+        write("data/hello.txt", "\xEF\xBB\xBFhello \xE3\x81\x82");
+        write("data/img/dot.png", plat::BitmapData(2, 2, true, 0xFF00FF00).encodePng());
+        write("data/img/broken.png", "not a picture");
+        writeManifest(R"({"name":"default","rootPath":"../","assets":[
+            {"id":"data/hello.txt","path":"data/hello.txt","type":"TEXT"},
+            {"id":"data/img/dot.png","path":"data/img/dot.png","type":"IMAGE","preload":true},
+            {"id":"data/img/broken.png","path":"data/img/broken.png","type":"IMAGE"},
+            {"id":"data/gone.txt","path":"data/gone.txt","type":"TEXT"},
+            {"id":"data/font/f.ttf","path":"data/font/f.ttf","type":"FONT","className":"TestFontClass"}]})");
+    }
+    void TearDown() override {
+        Assets::unloadAll();
+        fs::remove_all(root);
+    }
+    void write(const std::string& rel, const std::string& bytes) {
+        fs::create_directories((root / rel).parent_path());
+        std::ofstream(root / rel, std::ios::binary) << bytes;
+    }
+    void writeManifest(const std::string& json) { write("manifest/default.json", json); }
+    String manifest() const { return plat::fromUtf8((root / "manifest/default.json").string()); }
+    std::shared_ptr<AssetLibrary> load() { return AssetLibrary::fromManifest(manifest(), u""); }
+
+    static int lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+};
+
+}  // namespace
+
+TEST_F(AssetRoot, TextIsDecodedAndReadAfreshEachCall) {
+    auto lib = load();
+    ASSERT_TRUE(lib);
+    EXPECT_EQ(lib->getText(u"data/hello.txt"), String(u"hello \u3042"));
+    write("data/hello.txt", "changed");
+    EXPECT_EQ(lib->getText(u"data/hello.txt"), String(u"changed"));
+}
+
+TEST_F(AssetRoot, PicturesAreCachedByIdUnlessAskedOtherwise) {
+    auto lib = load();
+    auto a = lib->getBitmapData(u"data/img/dot.png");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->width(), 2);
+    EXPECT_EQ(a->getPixel32(1, 1), 0xFF00FF00u);
+    EXPECT_EQ(lib->getBitmapData(u"data/img/dot.png"), a);
+    auto fresh = lib->getBitmapData(u"data/img/dot.png", false);
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh, a);
+    EXPECT_EQ(lib->getBitmapData(u"data/img/dot.png"), a) << "an uncached read leaves the cache alone";
+}
+
+TEST_F(AssetRoot, EachFailureGivesNoValueAndOneLineNamingIdAndFile) {
+    auto lib = load();
+    struct Case { const char* what; std::function<bool()> read; std::vector<std::string> named; };
+    const std::vector<Case> cases = {
+        {"unknown id", [&] { return !lib->getText(u"data/nope.dat"); }, {"data/nope.dat", "default.json"}},
+        {"missing file", [&] { return !lib->getText(u"data/gone.txt"); }, {"data/gone.txt", "gone.txt"}},
+        {"missing picture", [&] { return !lib->getBitmapData(u"data/gone.txt"); }, {"data/gone.txt"}},
+        {"undecodable picture", [&] { return !lib->getBitmapData(u"data/img/broken.png"); },
+         {"data/img/broken.png", (root / "data/img/broken.png").string()}},
+        {"missing font file", [&] { return !lib->getFont(u"data/font/f.ttf"); }, {"data/font/f.ttf"}},
+        {"unknown id, bytes", [&] { return !lib->getBytes(u"x"); }, {"\"x\""}},
+    };
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStderr();
+        const bool empty = c.read();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(empty) << c.what;
+        EXPECT_EQ(lines(err), 1) << c.what << ": " << err;
+        for (const auto& n : c.named) EXPECT_NE(err.find(n), std::string::npos) << c.what << ": " << err;
+    }
+    EXPECT_FALSE(lib->exists(u"data/nope.dat"));
+    EXPECT_TRUE(lib->exists(u"data/gone.txt"));
+}
+
+TEST_F(AssetRoot, BadManifestsAreNamedAndGiveNoLibrary) {
+    struct Case { const char* what; std::optional<std::string> json; };
+    const Case cases[] = {
+        {"missing", std::nullopt},
+        {"empty", ""},
+        {"not JSON", "{ this is not json"},
+        {"no asset list", R"({"name":"default"})"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(root / "manifest/default.json");
+        if (c.json) writeManifest(*c.json);
+        ::testing::internal::CaptureStderr();
+        auto lib = load();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(lib) << c.what;
+        EXPECT_EQ(lines(err), 1) << c.what;
+        EXPECT_NE(err.find("default.json"), std::string::npos) << c.what << ": " << err;
+    }
+}
+
+TEST_F(AssetRoot, EntriesLackingFieldsOrLeavingTheRootAreSkipped) {
+    writeManifest(R"({"assets":[
+        {"id":"a","type":"TEXT"},
+        {"path":"data/hello.txt","type":"TEXT"},
+        {"id":"b","path":"data/hello.txt"},
+        {"id":"c","path":"data/hello.txt","type":"SOUND"},
+        {"id":"up","path":"../secret.txt","type":"TEXT"},
+        {"id":"abs","path":"/etc/passwd","type":"TEXT"},
+        {"id":"win","path":"data\\..\\..\\x","type":"TEXT"},
+        7,
+        {"id":"ok","path":"data/hello.txt","type":"TEXT"}]})");
+    ::testing::internal::CaptureStderr();
+    auto lib = load();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(lib);
+    EXPECT_EQ(lib->list(), std::vector<String>{u"ok"});
+    EXPECT_EQ(lines(err), 8) << err;
+    EXPECT_NE(err.find("default.json entry 0"), std::string::npos) << err;
+}
+
+TEST_F(AssetRoot, FontsComeFromTheClassRegistryAndAreCached) {
+    write("data/font/f.ttf", "");  // the class below loads its own file
+    plat::ClassRegistry::add(u"TestFontClass", [] {
+        auto f = std::make_shared<plat::Font>(u"Test Font", plat::fromUtf8(plat::Font::kFallbackPath));
+        f->load();
+        return std::any(f);
+    });
+    auto lib = load();
+    auto font = lib->getFont(u"data/font/f.ttf");
+    ASSERT_TRUE(font);
+    EXPECT_TRUE(font->loaded());
+    EXPECT_EQ(lib->getFont(u"data/font/f.ttf"), font);
+}
+
+TEST_F(AssetRoot, AFontEntryWithoutClassLoadsItsFile) {
+    fs::copy_file(plat::Font::kFallbackPath, root / "data/plain.ttf");
+    write("data/notafont.ttf", "garbage");
+    writeManifest(R"({"rootPath":"../","assets":[
+        {"id":"plain","path":"data/plain.ttf","type":"FONT"},
+        {"id":"bad","path":"data/notafont.ttf","type":"FONT"}]})");
+    auto lib = load();
+    auto font = lib->getFont(u"plain");
+    ASSERT_TRUE(font);
+    EXPECT_TRUE(font->loaded());
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(lib->getFont(u"bad"));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("notafont.ttf"), std::string::npos) << err;
+}
+
+TEST_F(AssetRoot, AssetsReadFromTheLibraryRegisteredByName) {
+    EXPECT_FALSE(Assets::getLibrary(u"default"));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Assets::loadLibrary(u"default")) << "no path registered yet";
+    EXPECT_FALSE(Assets::getText(u"data/hello.txt"));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(err), 2) << err;
+
+    Assets::libraryPaths()[u"default"] = manifest();
+    auto lib = Assets::loadLibrary(u"default");
+    ASSERT_TRUE(lib);
+    EXPECT_EQ(Assets::getLibrary(u"default"), lib);
+    EXPECT_TRUE(Assets::exists(u"data/hello.txt"));
+    EXPECT_FALSE(Assets::exists(u"data/nope"));
+    EXPECT_EQ(Assets::getText(u"data/hello.txt"), String(u"hello \u3042"));
+    EXPECT_EQ(Assets::getBitmapData(u"data/img/dot.png"), Assets::getBitmapData(u"data/img/dot.png"));
+
+    // "name:id" reads from another registered library.
+    auto other = std::make_shared<AssetLibrary>(
+        std::vector<AssetLibrary::Entry>{{u"t", u"data/hello.txt", plat::AssetType::TEXT, u"", false}},
+        plat::fromUtf8(root.string() + "/"));
+    Assets::registerLibrary(u"extra", other);
+    EXPECT_EQ(Assets::getText(u"extra:t"), String(u"hello \u3042"));
+    EXPECT_TRUE(Assets::exists(u"extra:t"));
+}
+
+TEST_F(AssetRoot, PreloadFillsTheCachesOfMarkedEntries) {
+    auto lib = load();
+    EXPECT_EQ(lib->preloadIds(), std::vector<String>{u"data/img/dot.png"});
+    write("data/img/dot.png", plat::BitmapData(3, 3).encodePng());
+    lib->preload(u"data/img/dot.png");
+    write("data/img/dot.png", plat::BitmapData(5, 5).encodePng());
+    EXPECT_EQ(lib->getBitmapData(u"data/img/dot.png")->width(), 3) << "served from the cache";
+}

@@ -1,0 +1,60 @@
+// The manifest the build makes from data/, and the data placed beside the executable.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+
+namespace {
+nlohmann::json builtManifest() {
+    std::ifstream in(fs::path(Q2_BINARY_DIR) / "manifest/default.json");
+    return nlohmann::json::parse(in);
+}
+}  // namespace
+
+TEST(BuiltManifest, ListsEveryDataFileAndBothFontsWithTheirClasses) {
+    const auto doc = builtManifest();
+    std::map<std::string, nlohmann::json> byId;
+    for (const auto& e : doc["assets"]) {
+        ASSERT_TRUE(e.contains("id") && e.contains("path") && e.contains("type")) << e.dump();
+        byId[e["id"]] = e;
+        EXPECT_TRUE(fs::is_regular_file(fs::path(Q2_BINARY_DIR) / e["path"].get<std::string>()))
+            << e["path"] << " is not beside the executable";
+    }
+    const fs::path data = fs::path(Q2_SOURCE_DIR) / "data";
+    if (fs::exists(data)) {
+        for (const auto& f : fs::recursive_directory_iterator(data)) {
+            if (!f.is_regular_file() || f.path().filename().string()[0] == '.') continue;
+            const std::string id = "data/" + fs::relative(f.path(), data).generic_string();
+            EXPECT_TRUE(byId.count(id)) << id << " is missing from the manifest";
+        }
+    }
+    const std::pair<const char*, const char*> fonts[] = {
+        {"data/font/BIZUDPMincho-Regular.ttf", "__ASSET__data_font_bizudpmincho_regular_ttf"},
+        {"data/font/tarvikPen.ttf", "__ASSET__data_font_tarvikpen_ttf"},
+    };
+    for (const auto& [id, cls] : fonts) {
+        ASSERT_TRUE(byId.count(id)) << id;
+        EXPECT_EQ(byId[id]["type"], "FONT");
+        EXPECT_EQ(byId[id]["className"], cls);
+    }
+    const std::map<std::string, std::string> types = {
+        {".png", "IMAGE"}, {".jpg", "IMAGE"}, {".xml", "TEXT"}, {".dat", "TEXT"}, {".ttf", "FONT"}};
+    for (const auto& [id, e] : byId) {
+        auto it = types.find(fs::path(id).extension().string());
+        if (it != types.end()) EXPECT_EQ(e["type"], it->second) << id;
+    }
+}
+
+TEST(BuiltManifest, FontsAreTheDebianFiles) {
+    const fs::path dir = fs::path(Q2_BINARY_DIR) / "data/font";
+    EXPECT_EQ(fs::file_size(dir / "BIZUDPMincho-Regular.ttf"),
+              fs::file_size("/usr/share/fonts/truetype/bizud-mincho/BIZUDPMincho-Regular.ttf"));
+    EXPECT_EQ(fs::file_size(dir / "tarvikPen.ttf"),
+              fs::file_size("/usr/share/fonts/truetype/fifthhorseman/dkg.ttf"));
+}
