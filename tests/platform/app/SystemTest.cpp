@@ -1,0 +1,134 @@
+#include "platform/app/System.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/app/Application.h"
+
+using plat::Dynamic;
+using plat::Record;
+
+namespace {
+
+plat::RecordPtr attributes() {
+    auto window = Record::make({{u"alwaysOnTop", false}, {u"frameRate", 30}, {u"fullscreen", false},
+                                {u"height", 800}, {u"resizable", true}, {u"title", u"Quenda2"},
+                                {u"width", 1200}, {u"x", nullptr}, {u"element", nullptr},
+                                {u"parameters", Record::make()}});
+    window->set(u"context", Record::make({{u"background", 0xFFFFFF}, {u"vsync", false}, {u"type", nullptr}}));
+    return window;
+}
+
+// Parses the options; returns what went to stderr.
+std::string parse(Record& r, std::vector<std::string> args) {
+    args.insert(args.begin(), "Quenda2");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    ::testing::internal::CaptureStderr();
+    plat::System::parseArguments(r, static_cast<int>(argv.size()), argv.data());
+    return ::testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
+
+TEST(WindowOptions, OverrideAttributesByTheirType) {
+    struct Case { std::string arg; const char16_t* field; bool inContext; Dynamic expected; };
+    const Case cases[] = {
+        {"--window-width=600", u"width", false, 600},
+        {"--window-height=0x320", u"height", false, 800},
+        {"--window-fullscreen", u"fullscreen", false, true},
+        {"--window-resizable=false", u"resizable", false, false},
+        {"--window-resizable=0", u"resizable", false, false},
+        {"--window-alwaysOnTop=true", u"alwaysOnTop", false, true},
+        {"--window-always-on-top=1", u"alwaysOnTop", false, true},
+        {"--window-frame-rate=60", u"frameRate", false, 60},
+        {"--window-title=Hello =) \xE3\x81\x82", u"title", false, u"Hello =) \u3042"},
+        {"--window-x=-20", u"x", false, -20},          // null field: an integer
+        {"--window-element=canvas", u"element", false, u"canvas"},  // null field: the text
+        {"--window-vsync=true", u"vsync", true, true}, // a field of the context
+        {"--window-background=0x000000", u"background", true, 0},
+        {"--window-type=opengl", u"type", true, u"opengl"},
+    };
+    for (const Case& c : cases) {
+        auto r = attributes();
+        const std::string err = parse(*r, {c.arg});
+        const Record& target = c.inContext ? *r->get(u"context").asRecord() : *r;
+        EXPECT_EQ(target.get(c.field), c.expected) << c.arg << " -> " << plat::toUtf8(target.get(c.field).toString());
+        EXPECT_EQ(err, "") << c.arg;
+    }
+}
+
+TEST(WindowOptions, BadOptionsAreNamedAndLeaveTheRecordAlone) {
+    const std::string bad[] = {
+        "--window-width=abc", "--window-width=12px", "--window-width=", "--window-width",
+        "--window-width=99999999999", "--window-fullscreen=maybe", "--window-context=1",
+        "--window-parameters=x", "--window-colour=red",
+    };
+    for (const std::string& arg : bad) {
+        auto r = attributes();
+        const auto before = r->get(u"context").asRecord()->fields();
+        const std::string err = parse(*r, {arg, "--window-height=600"});
+        EXPECT_NE(err.find(arg), std::string::npos) << "the message names the option: " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(r->get(u"width"), Dynamic(1200)) << arg;
+        EXPECT_EQ(r->get(u"fullscreen"), Dynamic(false)) << arg;
+        EXPECT_TRUE(r->get(u"context").isRecord()) << arg;
+        EXPECT_EQ(r->get(u"height"), Dynamic(600)) << "later options still apply after " << arg;
+    }
+}
+
+TEST(WindowOptions, OtherArgumentsAreNotWindowOptions) {
+    auto r = attributes();
+    const std::string err = parse(*r, {"--width=5", "window-width=5", "-window-width=5", "--window-"});
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(r->get(u"width"), Dynamic(1200));
+}
+
+TEST(WindowOptions, TheStoredCommandLineIsUsed) {
+    std::vector<std::string> args = {"Quenda2", "--window-width=640", "--window-hidden=true"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    plat::System::setCommandLine(static_cast<int>(argv.size()), argv.data());
+    auto r = attributes();
+    plat::System::parseArguments(*r);
+    EXPECT_EQ(r->get(u"width"), Dynamic(640));
+    EXPECT_FALSE(r->has(u"hidden")) << "no such attribute in this record";
+    plat::System::setCommandLine(0, nullptr);
+}
+
+TEST(System, ApplicationDirectoryIsTheExecutablesFolderWithASeparator) {
+    const std::string dir = plat::toUtf8(plat::System::applicationDirectory());
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir.back(), '/');
+    EXPECT_EQ(dir, std::string(Q2_BINARY_DIR) + "/");
+}
+
+TEST(System, EntryPointsAreFoundByName) {
+    EXPECT_EQ(plat::System::entryPoint(u"Nothing"), nullptr);
+    auto entry = +[](const plat::RecordPtr&) {};
+    plat::System::registerEntryPoint(u"Test", entry);
+    EXPECT_EQ(plat::System::entryPoint(u"Test"), entry);
+}
+
+TEST(SystemDeathTest, ExitRunsTheExitListenersWithTheCode) {
+    EXPECT_EXIT(
+        {
+            plat::Application app;
+            app.onExit.push_back([](int code) { fprintf(stderr, "exit listener %d\n", code); });
+            plat::System::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "exit listener 3");
+}
+
+TEST(SystemDeathTest, FatalErrorWithoutADisplayWritesTheTextAndExitsWithMinusOne) {
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            plat::reportFatalError(u"Broken layout: line 3, column 7");
+        },
+        ::testing::ExitedWithCode(255), "Broken layout: line 3, column 7");
+}
