@@ -43,11 +43,17 @@ bool existsAt(const String& path) {
 
 // The whole file as bytes; raises with the path in the text when it cannot be read.
 std::string readBytes(const String& path) {
+    std::error_code ec;
+    if (fs::is_directory(toPath(path), ec)) throw plat::Error(u"Cannot read " + path + u": it is a folder");
     std::ifstream in(toPath(path), std::ios::binary);
     if (!in) throw plat::Error(u"Cannot open " + path + u": " + systemError(errno));
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw plat::Error(u"Cannot read " + path);
-    return bytes;
+    try {
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad()) throw plat::Error(u"Cannot read " + path);
+        return bytes;
+    } catch (const std::ios_base::failure& e) {
+        throw plat::Error(u"Cannot read " + path + u": " + plat::fromUtf8(e.what()));
+    }
 }
 
 bool writeAll(int fd, const std::string& bytes) {

@@ -1,0 +1,137 @@
+#pragma once
+// TEMPLATE: builds a display tree from an XML layout file (the creation pass) and later
+// sizes and places the objects of that tree from a layout of the same form (the
+// positioning pass). Layouts are the text assets "data/" + layoutName + ".xml".
+// Never instantiated.
+//
+// Errors raised by either pass end it and every enclosing call and go to the caller;
+// objects created or placed before the error stay.
+#include <map>
+#include <optional>
+#include <pugixml.hpp>
+
+#include "platform/core/Dynamic.h"
+#include "platform/core/String.h"
+#include "platform/geom/Point.h"
+
+namespace plat {
+class DisplayObject;
+class Sprite;
+}  // namespace plat
+
+namespace velmo::etc {
+
+// Loop id -> record of repetitions: each field is one repetition, its name the key and its
+// value the item whose fields fill the placeholders "${name}".
+using LoopData = std::map<plat::String, plat::RecordPtr>;
+
+class TEMPLATE {
+public:
+    TEMPLATE() = delete;
+
+    // ---------------------------------------------------------------------------------
+    // Creation pass
+    // ---------------------------------------------------------------------------------
+
+    // Reads the layout and builds the objects of its root's element children into parent.
+    static void addStage(plat::Sprite& parent, const plat::String& layoutName,
+                         const std::optional<plat::String>& namePrefix = std::nullopt,
+                         const std::optional<LoopData>& loopData = std::nullopt);
+
+    // Builds the element children of element into parent, stacked one under the other
+    // from y 0, each named namePrefix + its "name". Elements of unknown names are skipped
+    // with their children.
+    static void addStage2Xml(plat::Sprite& parent, const pugi::xml_node& element,
+                             const std::optional<plat::String>& namePrefix = std::nullopt,
+                             const std::optional<LoopData>& loopData = std::nullopt);
+
+    // ---------------------------------------------------------------------------------
+    // Positioning pass
+    // ---------------------------------------------------------------------------------
+
+    // Reads the layout and sizes and places the children of container that its elements
+    // name; returns the final running position. A null container changes nothing.
+    static plat::Point posStage(plat::Sprite* container, const plat::String& layoutName,
+                                const std::optional<plat::String>& namePrefix = std::nullopt,
+                                std::optional<double> baseWidth = std::nullopt,
+                                std::optional<double> baseHeight = std::nullopt,
+                                std::optional<double> originX = std::nullopt,
+                                std::optional<double> originY = std::nullopt,
+                                std::optional<double> scale = std::nullopt,
+                                const std::optional<LoopData>& loopData = std::nullopt);
+
+    static plat::Point posStage2Xml(plat::Sprite* container, const pugi::xml_node& element,
+                                    const std::optional<plat::String>& namePrefix = std::nullopt,
+                                    std::optional<double> baseWidth = std::nullopt,
+                                    std::optional<double> baseHeight = std::nullopt,
+                                    std::optional<double> originX = std::nullopt,
+                                    std::optional<double> originY = std::nullopt,
+                                    std::optional<double> scale = std::nullopt,
+                                    const std::optional<LoopData>& loopData = std::nullopt);
+
+    // Places one object by the element's placing rules and returns the running position
+    // for the next object. A null child only moves the running position of a "pos".
+    static plat::Point possingChild(const pugi::xml_node& element, plat::DisplayObject* child,
+                                    plat::DisplayObject* previous, double runX, double runY,
+                                    double spacingX, double spacingY,
+                                    std::optional<double> baseWidth,
+                                    std::optional<double> baseHeight,
+                                    std::optional<double> scale = std::nullopt);
+
+    // ---------------------------------------------------------------------------------
+    // Shared by both passes
+    // ---------------------------------------------------------------------------------
+
+    // Sprites and loop repetitions nest at most this deep; a deeper layout raises instead
+    // of running the stack out.
+    static constexpr int maxNesting = 256;
+
+    // Parses the layout into doc and returns its first element. Raises, naming the file,
+    // when the asset is missing, the text does not parse (the parser's message with the
+    // line and column) or it holds no element.
+    static pugi::xml_node loadLayout(pugi::xml_document& doc, const plat::String& layoutName);
+
+    // Parses text into doc and returns its first element; where names the text in errors.
+    static pugi::xml_node parseText(pugi::xml_document& doc, const plat::String& text,
+                                    const plat::String& where);
+
+    // The attribute's value where the element has it (whatever the value), else nothing.
+    static std::optional<plat::String> attribute(const pugi::xml_node& element, const char* name);
+
+    // The loop's record of repetitions from loopData (null where absent). Raises
+    // "loop is missing attribute id" for a loop without "id".
+    static plat::RecordPtr loopRecord(const pugi::xml_node& loop,
+                                      const std::optional<LoopData>& loopData);
+
+    // One repetition's text: every placeholder "${n}" filled from the item's field n, else
+    // "${id}" with key, else "${motoid}" with loopId; others stay. Values go in unescaped.
+    // Raises, naming the loop, when values keep bringing their placeholders back.
+    static plat::String substitute(const plat::String& text, const plat::Dynamic& item,
+                                   const plat::String& key, const plat::String& loopId);
+
+    // Counts one level of nesting for the lifetime of the object; raises past maxNesting.
+    class Nesting {
+    public:
+        explicit Nesting(const pugi::xml_node& element);
+        ~Nesting();
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+    };
+
+    // The layout file being read by the innermost addStage or posStage, for error texts
+    // ("" outside them).
+    static plat::String currentFile();
+
+    class FileScope {
+    public:
+        explicit FileScope(const plat::String& file);
+        ~FileScope();
+        FileScope(const FileScope&) = delete;
+        FileScope& operator=(const FileScope&) = delete;
+
+    private:
+        plat::String previous_;
+    };
+};
+
+}  // namespace velmo::etc

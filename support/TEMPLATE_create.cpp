@@ -1,0 +1,349 @@
+// The creation pass, and the layout reading both passes share.
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "platform/assets/Assets.h"
+#include "platform/core/Error.h"
+#include "platform/core/Number.h"
+#include "platform/display/Bitmap.h"
+#include "platform/display/BitmapData.h"
+#include "platform/display/Sprite.h"
+#include "platform/geom/Matrix.h"
+#include "platform/text/StyleSheet.h"
+#include "platform/text/TextField.h"
+#include "platform/text/TextFormat.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/HScrollBar.h"
+#include "platform/ui/VScrollBar.h"
+#include "support/Color.h"
+#include "support/ETC.h"
+#include "support/TEMPLATE.h"
+
+namespace velmo::etc {
+
+using plat::String;
+
+namespace {
+
+thread_local int nestingDepth = 0;
+thread_local String layoutFile;
+
+// " in data/x.xml" where a layout file is being read, else nothing.
+String inFile() {
+    return layoutFile.empty() ? String() : u" in " + layoutFile;
+}
+
+String quoted(const String& text) { return u"\"" + text + u"\""; }
+
+// Line and column (1-based, in code points) of a byte offset into UTF-8 text.
+std::pair<int, int> lineColumn(const std::string& utf8, std::ptrdiff_t offset) {
+    int line = 1, column = 1;
+    const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)),
+                                                   utf8.size());
+    for (std::size_t i = 0; i < end; ++i) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else if ((c & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return {line, column};
+}
+
+String number(long long n) { return plat::fromUtf8(std::to_string(n)); }
+
+struct StringWriter : pugi::xml_writer {
+    std::string out;
+    void write(const void* data, size_t size) override {
+        out.append(static_cast<const char*>(data), size);
+    }
+};
+
+// Where every occurrence of from in text is replaced by to; returns how many.
+std::size_t replaceAll(String& text, const String& from, const String& to) {
+    std::size_t count = 0;
+    String result;
+    std::size_t start = 0;
+    for (std::size_t at = text.find(from); at != String::npos; at = text.find(from, start)) {
+        result.append(text, start, at - start);
+        result += to;
+        start = at + from.size();
+        ++count;
+    }
+    if (count == 0) return 0;
+    result.append(text, start, String::npos);
+    text = std::move(result);
+    return count;
+}
+
+std::shared_ptr<plat::DisplayObject> createImg(const pugi::xml_node& element, const String& name) {
+    const auto color = TEMPLATE::attribute(element, "color");
+    const uint32_t fill =
+        color ? static_cast<uint32_t>(color::Color::fromString(color).value_or(0).value) : 0xFFFFFFFFu;
+    const auto widthText = TEMPLATE::attribute(element, "width");
+    const auto heightText = TEMPLATE::attribute(element, "height");
+    const int32_t width = widthText ? plat::parseInt(*widthText) : 100;
+    const int32_t height = heightText ? plat::parseInt(*heightText) : 100;
+
+    auto canvas = std::make_shared<plat::BitmapData>(width, height, true, fill);
+    auto bitmap = std::make_shared<plat::Bitmap>(canvas);
+    const auto src = TEMPLATE::attribute(element, "src");
+    if (!src) return bitmap;
+
+    auto picture = plat::Assets::getBitmapData(*src);
+    if (TEMPLATE::attribute(element, "fixed")) {
+        // The canvas is scaled to the picture's size: without a picture there is no scale.
+        if (!picture || picture->width() <= 0 || picture->height() <= 0) {
+            throw plat::Error(u"img " + quoted(name) + inFile() + u": \"fixed\" needs the picture " +
+                              quoted(*src) + u", which could not be read");
+        }
+        plat::Matrix matrix;
+        matrix.scale(static_cast<double>(width) / picture->width(),
+                     static_cast<double>(height) / picture->height());
+        canvas->draw(*picture, matrix, std::nullopt, plat::BlendMode::NORMAL, std::nullopt, false);
+    } else {
+        // Shares the cached picture itself; a missing one leaves the bitmap empty.
+        bitmap->setBitmapData(picture);
+    }
+    return bitmap;
+}
+
+std::shared_ptr<plat::DisplayObject> createText(const pugi::xml_node& element, const String& name) {
+    auto field = ETC::createTextField(name + u":");
+
+    plat::TextFormat format = field->getTextFormat();
+    if (const auto color = TEMPLATE::attribute(element, "color")) {
+        if (auto c = color::Color::fromString(color)) format.color = static_cast<uint32_t>(c->value);
+    }
+    field->setTextFormat(format);
+
+    if (const auto css = TEMPLATE::attribute(element, "StyleSheet")) {
+        auto sheet = std::make_shared<plat::StyleSheet>();
+        sheet->parseCSS(*css);
+        field->setStyleSheet(sheet);
+    }
+    if (const auto file = TEMPLATE::attribute(element, "file")) {
+        field->setText(plat::Assets::getText(*file).value_or(u""));
+    }
+    if (const auto label = TEMPLATE::attribute(element, "label")) {
+        plat::setField(*field, u"label", plat::Dynamic(*label));
+    }
+    if (const auto text = TEMPLATE::attribute(element, "text")) field->setText(*text);
+    if (const auto border = TEMPLATE::attribute(element, "bordercolor")) {
+        field->setBorder(true);
+        field->setBorderColor(static_cast<uint32_t>(color::Color::fromString(border).value_or(0).value));
+    }
+    if (const auto bg = TEMPLATE::attribute(element, "bgcolor")) {
+        field->setBackground(true);
+        field->setBackgroundColor(static_cast<uint32_t>(color::Color::fromString(bg).value_or(0).value));
+    }
+    return field;
+}
+
+template <class Bar>
+std::shared_ptr<plat::DisplayObject> createScrollBar(const pugi::xml_node& element) {
+    const auto value = TEMPLATE::attribute(element, "value");
+    const auto minimum = TEMPLATE::attribute(element, "minimum");
+    const auto maximum = TEMPLATE::attribute(element, "maximum");
+    // The value is read as an integer: a fraction in the text is cut off.
+    return std::make_shared<Bar>(value ? static_cast<double>(plat::parseInt(*value)) : 0.0,
+                                 minimum ? plat::parseFloat(*minimum) : 0.0,
+                                 maximum ? plat::parseFloat(*maximum) : 1.0);
+}
+
+std::shared_ptr<plat::DisplayObject> createButton(const pugi::xml_node& element, const String& name) {
+    auto button = std::make_shared<plat::Button>();
+    // A format object of its own for every state.
+    for (auto state : {plat::ButtonState::UP, plat::ButtonState::HOVER, plat::ButtonState::DOWN,
+                       plat::ButtonState::DISABLED}) {
+        button->setTextFormatForState(state, ETC::getDefTextFormat());
+    }
+    if (const auto label = TEMPLATE::attribute(element, "label")) {
+        button->setText(*label);
+    } else if (const auto text = TEMPLATE::attribute(element, "text")) {
+        button->setText(*text);
+    } else {
+        button->setText(name);
+    }
+    return button;
+}
+
+void runLoop(plat::Sprite& parent, const pugi::xml_node& loop,
+             const std::optional<LoopData>& loopData) {
+    const plat::RecordPtr repetitions = TEMPLATE::loopRecord(loop, loopData);
+    if (!repetitions) return;
+    const String loopId = *TEMPLATE::attribute(loop, "id");
+
+    StringWriter writer;
+    loop.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    const String printed = plat::fromUtf8(writer.out);
+
+    for (const auto& [key, item] : repetitions->fields()) {
+        const String text = TEMPLATE::substitute(printed, item, key, loopId);
+        pugi::xml_document doc;
+        const pugi::xml_node repeated = TEMPLATE::parseText(
+            doc, text, u"loop " + quoted(loopId) + u", repetition " + quoted(key) + inFile());
+        TEMPLATE::addStage2Xml(parent, repeated, key + u"_", std::nullopt);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Shared by both passes
+// ---------------------------------------------------------------------------------------
+
+TEMPLATE::Nesting::Nesting(const pugi::xml_node& element) {
+    if (nestingDepth >= maxNesting) {
+        throw plat::Error(u"Layout nested too deeply" + inFile() + u": <" +
+                          plat::fromUtf8(element.name()) + u"> is more than " + number(maxNesting) +
+                          u" levels down");
+    }
+    ++nestingDepth;
+}
+
+TEMPLATE::Nesting::~Nesting() { --nestingDepth; }
+
+String TEMPLATE::currentFile() { return layoutFile; }
+
+TEMPLATE::FileScope::FileScope(const String& file) : previous_(layoutFile) { layoutFile = file; }
+
+TEMPLATE::FileScope::~FileScope() { layoutFile = previous_; }
+
+std::optional<String> TEMPLATE::attribute(const pugi::xml_node& element, const char* name) {
+    const pugi::xml_attribute a = element.attribute(name);
+    if (!a) return std::nullopt;
+    return plat::fromUtf8(a.value());
+}
+
+pugi::xml_node TEMPLATE::parseText(pugi::xml_document& doc, const String& text, const String& where) {
+    const std::string utf8 = plat::toUtf8(text);
+    const pugi::xml_parse_result result =
+        doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (result.status == pugi::status_no_document_element) {
+        throw plat::Error(where + u": no root element");
+    }
+    if (!result) {
+        const auto [line, column] = lineColumn(utf8, result.offset);
+        throw plat::Error(where + u", line " + number(line) + u", column " + number(column) + u": " +
+                          plat::fromUtf8(result.description()));
+    }
+    pugi::xml_node root = doc.document_element();
+    if (!root) throw plat::Error(where + u": no root element");
+    return root;
+}
+
+pugi::xml_node TEMPLATE::loadLayout(pugi::xml_document& doc, const String& layoutName) {
+    const String file = u"data/" + layoutName + u".xml";
+    const std::optional<String> text = plat::Assets::getText(file);
+    if (!text) throw plat::Error(u"Layout file " + file + u" not found");
+    return parseText(doc, *text, file);
+}
+
+plat::RecordPtr TEMPLATE::loopRecord(const pugi::xml_node& loop,
+                                     const std::optional<LoopData>& loopData) {
+    const auto id = attribute(loop, "id");
+    if (!id) {
+        throw plat::Error(plat::fromUtf8(loop.name()) + u" is missing attribute " + u"id");
+    }
+    // No loop data at all counts as no entry: no repetitions.
+    if (!loopData) return nullptr;
+    auto found = loopData->find(*id);
+    return found == loopData->end() ? nullptr : found->second;
+}
+
+String TEMPLATE::substitute(const String& text, const plat::Dynamic& item, const String& key,
+                            const String& loopId) {
+    // A value that brings back its own placeholder makes the text grow without end.
+    constexpr std::size_t maxLength = 1'000'000;
+    constexpr std::size_t maxReplacements = 10'000;
+
+    const plat::RecordPtr fields = item.asRecord();
+    String t = text;
+    std::size_t replacements = 0;
+    std::size_t p = t.find(u"${");
+    while (p != String::npos && p >= 1) {
+        const std::size_t e = t.find(u'}', p);
+        if (e != String::npos) {
+            const String n = t.substr(p + 2, e - (p + 2));
+            std::optional<String> value;
+            if (fields && fields->has(n)) {
+                const plat::Dynamic v = fields->get(n);
+                value = v.isNull() ? String() : v.toString();
+            } else if (n == u"id") {
+                value = key;
+            } else if (n == u"motoid") {
+                value = loopId;
+            }
+            if (value) {
+                replacements += replaceAll(t, u"${" + n + u"}", *value);
+                if (replacements > maxReplacements || t.size() > maxLength) {
+                    throw plat::Error(u"loop " + quoted(loopId) + inFile() + u", repetition " +
+                                      quoted(key) + u": the placeholder ${" + n +
+                                      u"} keeps coming back in its own value");
+                }
+            }
+        }
+        p = t.find(u"${", p + 2);
+    }
+    return t;
+}
+
+// ---------------------------------------------------------------------------------------
+// Creation pass
+// ---------------------------------------------------------------------------------------
+
+void TEMPLATE::addStage(plat::Sprite& parent, const String& layoutName,
+                        const std::optional<String>& namePrefix,
+                        const std::optional<LoopData>& loopData) {
+    FileScope scope(u"data/" + layoutName + u".xml");
+    pugi::xml_document doc;
+    const pugi::xml_node root = loadLayout(doc, layoutName);
+    addStage2Xml(parent, root, namePrefix.value_or(u""), loopData);
+}
+
+void TEMPLATE::addStage2Xml(plat::Sprite& parent, const pugi::xml_node& element,
+                            const std::optional<String>& namePrefix,
+                            const std::optional<LoopData>& loopData) {
+    Nesting nesting(element);
+    const String prefix = namePrefix.value_or(u"");
+    double offset = 0;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        const String name = prefix + attribute(child, "name").value_or(u"");
+        const std::string kind = child.name();
+
+        std::shared_ptr<plat::DisplayObject> object;
+        if (kind == "loop") {
+            runLoop(parent, child, loopData);
+            continue;
+        } else if (kind == "sprite") {
+            auto sprite = std::make_shared<plat::Sprite>();
+            sprite->setName(name);
+            // Prefixes do not accumulate: the children carry the sprite's "id" only.
+            addStage2Xml(*sprite, child, attribute(child, "id").value_or(u""), std::nullopt);
+            object = sprite;
+        } else if (kind == "img") {
+            object = createImg(child, name);
+        } else if (kind == "text") {
+            object = createText(child, name);
+        } else if (kind == "Vscrollbar") {
+            object = createScrollBar<plat::VScrollBar>(child);
+        } else if (kind == "Hscrollbar") {
+            object = createScrollBar<plat::HScrollBar>(child);
+        } else if (kind == "button") {
+            object = createButton(child, name);
+        } else {
+            continue;
+        }
+        object->setName(name);
+        object->setY(offset);
+        offset += object->height();
+        parent.addChild(object);
+    }
+}
+
+}  // namespace velmo::etc
