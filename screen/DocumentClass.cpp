@@ -1,0 +1,13 @@
+#include "screen/DocumentClass.h"
+
+#include "platform/events/Event.h"
+
+std::shared_ptr<DocumentClass> DocumentClass::create(
+    const std::shared_ptr<plat::DisplayObjectContainer>& container) {
+    auto document = std::make_shared<DocumentClass>();
+    if (container) container->addChild(document);
+    document->construct();
+    plat::Event added(plat::Event::ADDED_TO_STAGE, false, false);
+    document->dispatchEvent(added);
+    return document;
+}

@@ -1,0 +1,140 @@
+// Orientation and scale, and a layout that lacks parts.
+#include <gtest/gtest.h>
+
+#include "tests/screen/ScreenFixture.h"
+
+using namespace screen_test;
+using plat::String;
+
+TEST_F(ScreenTest, ResizeWorkedValues) {
+    struct Case {
+        int w, h;
+        bool portrait;
+        double scale, x, y;
+        Main::FontMetrics font;  // space, wp, line_space, size
+        int logFont;
+    };
+    const Case cases[] = {
+        {1200, 800, false, 1.0, 0, 0, {15, 5, 15, 24}, 22},
+        {1920, 1080, false, 1.35, 150, 0, {20, 6, 20, 32}, 29},
+        {1366, 768, false, 0.96, 107, 0, {14, 4, 14, 23}, 21},
+        {720, 1280, true, 1.2, 0, 160, {18, 6, 18, 28}, 19},
+        {800, 800, false, 1.0, -200, 0, {15, 5, 15, 24}, 22},
+        {801, 800, false, 1.0, -199.5, 0, {15, 5, 15, 24}, 22},
+        {700, 800, true, 700.0 / 600, 0, (800 - 800 * (700.0 / 600)) * 0.5, {17, 5, 17, 28}, 18},
+    };
+    boot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        stage->setSize(c.w, c.h);  // dispatches "resize"
+        for (int round = 0; round < 2; ++round) {  // a second resize changes nothing
+            EXPECT_DOUBLE_EQ(game->screen_scale, c.scale);
+            EXPECT_DOUBLE_EQ(game->stageSp->x(), c.x);
+            EXPECT_DOUBLE_EQ(game->stageSp->y(), c.y);
+            EXPECT_EQ(game->stageSp->scaleX(), 1.0);
+            EXPECT_EQ(game->use_font.space, c.font.space);
+            EXPECT_EQ(game->use_font.wp, c.font.wp);
+            EXPECT_EQ(game->use_font.line_space, c.font.line_space);
+            EXPECT_EQ(game->use_font.size, c.font.size);
+            EXPECT_EQ(game->use_log_font_size, c.logFont);
+            EXPECT_EQ(game->use_stage.width, c.portrait ? 600 : 1200);
+            EXPECT_EQ(game->use_stage.height, 800);
+            EXPECT_EQ(game->use_max.x, c.portrait ? 14 : 25);
+            EXPECT_EQ(game->use_max.y, c.portrait ? 10 : 5);
+            EXPECT_EQ(game->use_log_max, c.portrait ? 8 : 5);
+            EXPECT_EQ(game->myNovel.logs.log_max, c.portrait ? 8 : 5);
+            EXPECT_EQ(game->log_hp, c.portrait ? 93.75 : 150.0);
+            EXPECT_EQ(game->myNovel.max_x, c.portrait ? 14 : 25);
+            EXPECT_EQ(game->myNovel.max_y, c.portrait ? 10 : 5);
+            EXPECT_EQ(game->myKazari.stage_width, c.portrait ? 600 : 1200);
+            EXPECT_EQ(game->myKazari.start_width, c.portrait ? 600 : 1200);
+            game->resize();
+        }
+    }
+}
+
+TEST_F(ScreenTest, EachOrientationPositionsItsOwnLayout) {
+    boot(600, 800);
+    EXPECT_EQ(game->event_box->x(), 20);
+    EXPECT_EQ(game->event_box->y(), 380);
+    EXPECT_EQ(game->image_eventText->bitmapData()->width(), 560);
+    stage->setSize(1200, 800);
+    EXPECT_EQ(game->event_box->x(), 50);
+    EXPECT_EQ(game->event_box->y(), 500);
+    EXPECT_EQ(game->image_eventText->bitmapData()->width(), 1100);
+    stage->setSize(1920, 1080);
+    EXPECT_DOUBLE_EQ(game->event_box->x(), 50 * 1.35);
+    EXPECT_EQ(game->image_eventText->bitmapData()->width(), 1485);
+}
+
+TEST_F(ScreenTest, PortraitWrapsAtFourteen) {
+    files["data/event/opn.dat"] = "abcdefghijklmnopqrstuvwxyz";
+    boot(600, 800);
+    game->myNovel.show_allBlock();
+    EXPECT_EQ(game->allStr[13][0].str, u"n");
+    EXPECT_EQ(game->allStr[0][1].str, u"o");
+    // Drawn at the portrait metrics: cell (0, 0) at x 39 at scale 1.
+    game->draw();
+    EXPECT_TRUE(hasInk(*game->image_eventText->bitmapData(), 39, 0, 68, 29));
+    EXPECT_FALSE(hasInk(*game->image_eventText->bitmapData(), 0, 0, 39, 400));
+}
+
+TEST_F(ScreenTest, GridCellsFollowTheScaledMetrics) {
+    files["data/event/opn.dat"] = "漢";
+    boot(1920, 1080);
+    // size 32, space 20: cell (0, 0) begins at x 52, 38 wide.
+    game->myNovel.show();
+    game->draw();
+    auto canvas = game->image_eventText->bitmapData();
+    EXPECT_FALSE(hasInk(*canvas, 0, 0, 52, 300));
+    EXPECT_TRUE(hasInk(*canvas, 52, 0, 90, 38));
+}
+
+// Every part missing, or of the wrong kind: the screen still runs, and skips what it lacks.
+TEST_F(ScreenTest, MissingAndWrongKindPartsAreSkipped) {
+    files["data/stage_yoko.xml"] = R"(<layout>
+  <sprite name="stage_back"/>
+  <img name="event_box" width="10" height="10"/>
+  <sprite name="setting_box"><img name="setting_detail"/></sprite>
+  <img name="log_box"/>
+  <sprite name="button0"/>
+</layout>)";
+    files["data/stage_tate.xml"] = "<layout/>";
+    files["data/img/red.png"] = png(10, 10, 0xFFFF0000);
+    files["data/event/opn.dat"] = ">img>red.png\r>img_back>red.png\r>ending\rtext";
+    boot();
+    EXPECT_EQ(game->stage_back, nullptr);
+    EXPECT_EQ(game->event_box, nullptr);
+    EXPECT_EQ(game->image_eventText, nullptr);
+    EXPECT_EQ(game->setting_detail, nullptr);
+    EXPECT_EQ(game->button_log, nullptr);
+    EXPECT_EQ(game->log_box, nullptr);
+    EXPECT_NE(game->setting_box, nullptr);
+    EXPECT_EQ(game->stageF, STAGE_FLAG::event);
+    for (int i = 0; i < 50; ++i) tickAt(1000.0 + i * 0.01);
+    plat::MouseEvent up(plat::MouseEvent::MOUSE_UP);
+    for (int i = 0; i < 10 && game->stageF == STAGE_FLAG::event; ++i) game->onClick(up);
+    EXPECT_EQ(game->stageF, STAGE_FLAG::button);
+    game->logShow();
+    game->logHide();
+    mouse(*game->setting_box, plat::MouseEvent::MOUSE_OVER);
+    mouse(*game->setting_box, plat::MouseEvent::MOUSE_OUT);
+    stage->setSize(600, 800);
+    stage->setSize(1920, 1080);
+    game->start();
+    EXPECT_EQ(game->stageF, STAGE_FLAG::event);
+}
+
+TEST_F(ScreenTest, ABrokenLayoutRaisesTheParsersError) {
+    files["data/stage_yoko.xml"] = "<layout><img name=\"x\"</layout>";
+    writeLibrary();
+    stage = std::make_shared<plat::Stage>(1200, 800);
+    try {
+        DocumentClass::create(stage);
+        FAIL() << "no error";
+    } catch (const plat::Error& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("stage_yoko"), std::string::npos) << text;
+        EXPECT_EQ(text.find("not found"), std::string::npos) << text;
+    }
+}
