@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Helpers for end-to-end tests in a real X server. Source it, then:
+#   e2e_start_x                      Xvfb on a free display, killed on exit
+#   e2e_run <log> <program> [args]   starts a program (pid in E2E_PID), output to <log>
+#   e2e_window [name]                waits for the program's window; id in E2E_WIN
+#   e2e_shot <file.png> [window]     screenshot of the root (or of a window)
+#   e2e_click <x> <y>                left click at window coordinates of E2E_WIN
+#   e2e_resize <w> <h>               resizes E2E_WIN
+#   e2e_pixel <file.png> <x> <y>     prints the pixel as RRGGBB
+#   e2e_wait_for <log> <regex> [s]   waits until the log has a matching line
+#   e2e_fail <message>               prints and exits 1
+set -uo pipefail
+
+E2E_TMP="${E2E_TMP:-$(mktemp -d /tmp/q2-e2e.XXXXXX)}"
+E2E_XVFB_PID=""
+E2E_PID=""
+E2E_WIN=""
+CONVERT=/usr/bin/convert
+[ -x "$CONVERT" ] || CONVERT=convert
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+e2e_cleanup() {
+  if [ -n "$E2E_PID" ] && kill -0 "$E2E_PID" 2>/dev/null; then kill "$E2E_PID" 2>/dev/null; fi
+  if [ -n "$E2E_XVFB_PID" ] && kill -0 "$E2E_XVFB_PID" 2>/dev/null; then kill "$E2E_XVFB_PID" 2>/dev/null; fi
+  wait 2>/dev/null
+}
+trap e2e_cleanup EXIT
+
+e2e_start_x() {
+  command -v Xvfb >/dev/null || e2e_fail "Xvfb is not installed (package xvfb)"
+  local n
+  for n in $(seq 90 190); do
+    [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ] && continue
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
+    E2E_XVFB_PID=$!
+    local i
+    for i in $(seq 1 100); do
+      if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill "$E2E_XVFB_PID" 2>/dev/null
+    wait "$E2E_XVFB_PID" 2>/dev/null
+    E2E_XVFB_PID=""
+  done
+  e2e_fail "no X display could be started"
+}
+
+e2e_run() {
+  local log="$1"; shift
+  "$@" >"$log" 2>&1 &
+  E2E_PID=$!
+}
+
+e2e_window() {
+  local name="${1:-}" i
+  E2E_WIN=""
+  for i in $(seq 1 100); do
+    E2E_WIN="$(xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null | head -1)"
+    if [ -z "$E2E_WIN" ] && [ -n "$name" ]; then
+      E2E_WIN="$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -1)"
+    fi
+    [ -n "$E2E_WIN" ] && return 0
+    kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program ended before showing its window"
+    sleep 0.05
+  done
+  e2e_fail "no window appeared"
+}
+
+e2e_window_size() {
+  xdotool getwindowgeometry "$E2E_WIN" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p'
+}
+
+e2e_shot() {
+  local file="$1" win="${2:-root}"
+  import -window "$win" "$file" 2>/dev/null || e2e_fail "screenshot failed"
+}
+
+e2e_click() {
+  xdotool mousemove --window "$E2E_WIN" "$1" "$2"
+  sleep 0.1
+  xdotool click 1
+}
+
+e2e_resize() {
+  xdotool windowsize "$E2E_WIN" "$1" "$2"
+}
+
+e2e_pixel() {
+  "$CONVERT" "$1" -crop "1x1+$2+$3" -depth 8 txt:- | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | head -1
+}
+
+e2e_wait_for() {
+  local log="$1" re="$2" secs="${3:-5}" i
+  for i in $(seq 1 $((secs * 20))); do
+    grep -qE "$re" "$log" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  return 1
+}
