@@ -373,6 +373,31 @@ TEST_F(TemplateCreate, LayoutFilesAndTheirFaults) {
     }
 }
 
+TEST_F(TemplateCreate, DeepNestingInsideALoopRaises) {
+    std::string deep;
+    for (int i = 0; i < 10000; ++i) deep += "<sprite>";
+    for (int i = 0; i < 10000; ++i) deep += "</sprite>";
+    testsupport::Library().text("data/deeploop.xml", "<root><loop id=\"l\">" + deep + "</loop></root>").install();
+    LoopData loops;
+    loops[u"l"] = Record::make({{u"k", nullptr}});
+    const std::string e = errorOf([&] { TEMPLATE::addStage(parent, u"deeploop", std::nullopt, loops); });
+    EXPECT_NE(e.find("nested too deeply in data/deeploop.xml"), std::string::npos) << e;
+    EXPECT_EQ(parent.numChildren(), 0);
+}
+
+TEST_F(TemplateCreate, BrokenPictures) {
+    const std::string png = testsupport::solid(8, 8, 0xFF00FF00)->encodePng();
+    testsupport::Library()
+        .file("data/img/cut.png", png.substr(0, png.size() / 2), plat::AssetType::IMAGE)
+        .file("data/img/text.png", "not a picture", plat::AssetType::IMAGE)
+        .install();
+    build(R"(<root><img name="cut" src="data/img/cut.png"/><img name="text" src="data/img/text.png"/></root>)");
+    EXPECT_EQ(named<plat::Bitmap>(u"cut")->bitmapData(), nullptr);
+    EXPECT_EQ(named<plat::Bitmap>(u"text")->bitmapData(), nullptr);
+    const std::string e = errorOf([&] { build(R"(<root><img name="f" src="data/img/cut.png" fixed=""/></root>)"); });
+    EXPECT_NE(e.find("data/img/cut.png"), std::string::npos) << e;
+}
+
 TEST_F(TemplateCreate, NestingUpToTheLimitWorks) {
     const int depth = TEMPLATE::maxNesting - 1;
     std::string xml = "<root>";
