@@ -51,6 +51,23 @@ bool touches(const Rectangle& bounds, const std::vector<Rectangle>& region) {
     return false;
 }
 
+// Whether a bitmap command can change anything in the region: only where its source has
+// ink (a layer that is clear where the damage lies is skipped).
+bool inkTouches(const DrawCommand& cmd, const std::vector<Rectangle>& region) {
+    const BitmapData& bmp = *cmd.bitmap;
+    if (!bmp.transparent() || cmd.colorTransform.alphaOffset > 0) return true;
+    for (Rectangle i : bmp.ink()) {
+        if (cmd.smoothing) i = {i.x - 1, i.y - 1, i.width + 2, i.height + 2};
+        i = i.intersection(cmd.source);
+        if (i.isEmpty()) continue;
+        Rectangle t = cmd.matrix.transformRect(i);
+        t = {std::floor(t.x), std::floor(t.y), std::ceil(t.right()) - std::floor(t.x),
+             std::ceil(t.bottom()) - std::floor(t.y)};
+        if (touches(t.intersection(cmd.bounds), region)) return true;
+    }
+    return false;
+}
+
 void setMatrix(cairo_t* cr, const Matrix& m) {
     cairo_matrix_t cm;
     cairo_matrix_init(&cm, m.a, m.b, m.c, m.d, m.tx, m.ty);
@@ -88,15 +105,24 @@ void runBitmap(cairo_t* cr, const DrawCommand& cmd) {
         cairo_rectangle(cr, cmd.clip->x, cmd.clip->y, cmd.clip->width, cmd.clip->height);
         cairo_clip(cr);
     }
-    setMatrix(cr, cmd.matrix);
-    cairo_rectangle(cr, cmd.source.x, cmd.source.y, cmd.source.width, cmd.source.height);
-    cairo_clip(cr);
+    const Matrix& m = cmd.matrix;
+    // A whole bitmap at scale 1 on whole pixels is a plain copy: no sampling, no padding,
+    // which lets pixman take its fastest paths.
+    bool blit = m.a == 1 && m.d == 1 && m.b == 0 && m.c == 0 && m.tx == std::floor(m.tx) &&
+                m.ty == std::floor(m.ty) && x0 == 0 && y0 == 0 && x1 == bmp.width() &&
+                y1 == bmp.height() && cmd.source == bmp.rect();
+    setMatrix(cr, m);
+    if (!blit) {
+        cairo_rectangle(cr, cmd.source.x, cmd.source.y, cmd.source.width, cmd.source.height);
+        cairo_clip(cr);
+    }
     cairo_set_source_surface(cr, surface, originX, originY);
     cairo_pattern_t* pattern = cairo_get_source(cr);
-    cairo_pattern_set_filter(pattern, cmd.smoothing ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_filter(pattern, cmd.smoothing && !blit ? CAIRO_FILTER_BILINEAR
+                                                             : CAIRO_FILTER_NEAREST);
     // Padding keeps bilinear edges from fading into transparency; the clip above keeps the
     // padding itself from showing.
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_extend(pattern, blit ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD);
     if (alpha >= 1)
         cairo_paint(cr);
     else
@@ -159,7 +185,7 @@ void run(cairo_t* cr, const DrawList& list, const std::vector<Rectangle>* region
     for (const DrawCommand& cmd : list.commands()) {
         if (region && !touches(cmd.bounds, *region)) continue;
         if (cmd.kind == DrawCommand::Kind::BITMAP) {
-            if (cmd.bitmap) runBitmap(cr, cmd);
+            if (cmd.bitmap && (!region || inkTouches(cmd, *region))) runBitmap(cr, cmd);
         } else {
             runFill(cr, cmd);
         }

@@ -73,22 +73,24 @@ std::vector<Stage::IntRect> normalize(const std::vector<Rectangle>& damage, int 
         return std::vector<Stage::IntRect>{u};
     };
     if (rects.size() > 4 * kMaxRects) return unionAll();
-    bool merged = true;
-    while (merged) {
-        merged = false;
-        for (size_t i = 0; i < rects.size() && !merged; ++i)
-            for (size_t j = i + 1; j < rects.size(); ++j) {
-                long long inter = overlapOf(rects[i], rects[j]);
-                if (inter < 0) continue;
+    // Grow each rectangle by every later one worth merging into it; a grown rectangle is
+    // checked again against the rest.
+    for (size_t i = 0; i < rects.size(); ++i) {
+        for (size_t j = i + 1; j < rects.size();) {
+            long long inter = overlapOf(rects[i], rects[j]);
+            if (inter >= 0) {
                 Stage::IntRect u = unite(rects[i], rects[j]);
                 long long covered = areaOf(rects[i]) + areaOf(rects[j]) - inter;
                 if (areaOf(u) * 4 <= covered * 5) {
                     rects[i] = u;
-                    rects.erase(rects.begin() + j);
-                    merged = true;
-                    break;
+                    rects[j] = rects.back();
+                    rects.pop_back();
+                    j = i + 1;
+                    continue;
                 }
             }
+            ++j;
+        }
     }
     if (rects.size() > kMaxRects) return unionAll();
     return rects;
