@@ -204,6 +204,29 @@ TEST(TextField, SettingWidthDoesNotScaleTheText) {
     EXPECT_EQ(after.count, before.count);
 }
 
+TEST(TextField, AlignmentPlacesLinesInAFixedBox) {
+    struct Case { plat::TextFormatAlign align; double centre; };
+    // Box 200 wide: text area from 2 to 198, less the 10-pixel right margin.
+    const Case cases[] = {{plat::TextFormatAlign::LEFT, -1},
+                          {plat::TextFormatAlign::CENTER, (2 + 188) / 2.0},
+                          {plat::TextFormatAlign::RIGHT, -2}};
+    for (const Case& c : cases) {
+        TextField f;
+        f.setWidth(200);
+        f.setHeight(40);
+        TextFormat fmt(u"BIZ UDPMincho", 20.0);
+        fmt.align = c.align;
+        fmt.rightMargin = 10;
+        f.setTextFormat(fmt);
+        f.setText(u"\u6c38\u6c38");
+        const Ink ink = drawn(f, Matrix(), 220, 40);
+        ASSERT_TRUE(ink.any());
+        if (c.centre == -1) EXPECT_NEAR(ink.minX, 2, 2);
+        else if (c.centre == -2) EXPECT_NEAR(ink.maxX, 188, 2);
+        else EXPECT_NEAR((ink.minX + ink.maxX) / 2.0, c.centre, 2);
+    }
+}
+
 TEST(TextField, TextOutsideAFixedBoxIsClipped) {
     TextField f;
     f.setTextFormat(TextFormat(u"BIZ UDPMincho", 24.0));
