@@ -160,6 +160,7 @@ bool DisplayObject::hitLocal(const Point& p) const {
         const DisplayObject* c = renderChildAt(i);
         if (!c || !c->visible_) continue;
         Matrix inv = c->transform();
+        if (!inv.isInvertible()) continue;  // zero scale: hit nowhere
         inv.invert();
         if (c->hitLocal(inv.transformPoint(p))) return true;
     }
@@ -168,7 +169,10 @@ bool DisplayObject::hitLocal(const Point& p) const {
 
 bool DisplayObject::hitTestPoint(double stageX, double stageY) const {
     if (!visible_) return false;
-    return hitLocal(globalToLocal({stageX, stageY}));
+    Matrix m = concatenatedMatrix();
+    if (!m.isInvertible()) return false;
+    m.invert();
+    return hitLocal(m.transformPoint({stageX, stageY}));
 }
 
 EventDispatcher* DisplayObject::eventParent() const { return parent_; }

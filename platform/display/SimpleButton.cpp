@@ -61,10 +61,11 @@ DisplayObject* SimpleButton::renderChildAt(int index) const {
 
 bool SimpleButton::hitsButton(double stageX, double stageY) const {
     if (!visible() || !hit_) return false;
-    Point local = globalToLocal({stageX, stageY});
-    Matrix inv = hit_->transform();
-    inv.invert();
-    return hit_->hitLocal(inv.transformPoint(local));
+    Matrix m = hit_->transform();
+    m.concat(concatenatedMatrix());
+    if (!m.isInvertible()) return false;
+    m.invert();
+    return hit_->hitLocal(m.transformPoint({stageX, stageY}));
 }
 
 void SimpleButton::setPointer(bool over, bool pressedHere) {

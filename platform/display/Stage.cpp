@@ -219,6 +219,8 @@ std::vector<Stage::IntRect> Stage::collectDamage(const DrawList& next, int bw, i
 
 std::vector<Stage::IntRect> Stage::compose(PixelBuffer& target) {
     if (!target.pixels || target.width <= 0 || target.height <= 0) return {};
+    if (!hasDamage() && target.width == lastBufferWidth_ && target.height == lastBufferHeight_)
+        return {};
     DrawList next = buildDrawList();
     std::vector<IntRect> rects = collectDamage(next, target.width, target.height);
     if (!rects.empty()) {
@@ -279,8 +281,12 @@ DisplayObject* findTarget(DisplayObject* obj, double x, double y) {
         return container;
     }
     if (container->mouseEnabled()) {
-        Point local = container->globalToLocal({x, y});
-        if (container->contentBounds().contains(local.x, local.y)) return container;
+        Matrix m = container->concatenatedMatrix();
+        if (m.isInvertible()) {
+            m.invert();
+            Point local = m.transformPoint({x, y});
+            if (container->contentBounds().contains(local.x, local.y)) return container;
+        }
     }
     return nullptr;
 }

@@ -85,4 +85,9 @@ bool Matrix::isFinite() const {
            std::isfinite(tx) && std::isfinite(ty);
 }
 
+bool Matrix::isInvertible() const {
+    double det = a * d - b * c;
+    return isFinite() && det != 0 && std::isfinite(det);
+}
+
 }  // namespace plat

@@ -27,6 +27,8 @@ struct Matrix {
     Rectangle transformRect(const Rectangle& r) const;
     // All six values are finite numbers.
     bool isFinite() const;
+    // Finite with a non-zero determinant: invert() gives a true inverse.
+    bool isInvertible() const;
     bool operator==(const Matrix&) const = default;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,4 +154,28 @@ TEST(DisplayObjectSetters, UnchangedValueCausesNoRedraw) {
     auto rects = stage.compose(pb);
     EXPECT_EQ(rects, (std::vector<Stage::IntRect>{{0, 0, 13, 10}}));
     EXPECT_TRUE(stage.compose(pb).empty());
+}
+
+TEST(DisplayBadInput, NaNOrZeroScaleShowsNothingAndIsHitNowhere) {
+    Stage stage(40, 40, 0xFFFFFF);
+    auto s = std::make_shared<Sprite>();
+    auto b = bitmapOf(10, 10, 0xFF000000);
+    s->addChild(b);
+    stage.addChild(s);
+    std::vector<uint32_t> buf(40 * 40);
+    Stage::PixelBuffer pb{buf.data(), 40, 40, 160};
+    stage.compose(pb);
+
+    b->setX(std::nan(""));
+    stage.compose(pb);
+    EXPECT_EQ(stage.renderToBitmap()->getPixel32(5, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(buf[5 * 40 + 5] | 0xFF000000u, 0xFFFFFFFFu);  // its old place was redrawn
+    EXPECT_EQ(stage.objectUnderPoint(5, 5), &stage);
+
+    b->setX(0);
+    s->setScaleX(0);
+    EXPECT_EQ(stage.objectUnderPoint(0, 5), &stage);
+    EXPECT_EQ(stage.renderToBitmap()->getPixel32(0, 5), 0xFFFFFFFFu);
+    s->setScaleX(1);
+    EXPECT_EQ(stage.objectUnderPoint(0, 5), s.get());
 }
