@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Helpers for the game's end-to-end tests; source after lib.sh. Regions are ImageMagick
+# geometries (WxH+X+Y) in window pixels.
+#   game_start <log> [args]        starts the game, waits for its window (E2E_PID, E2E_WIN)
+#   game_shot <file>               the game's window, cut from a screenshot of the screen
+#   dark_pixels <file> <region>    pixels darker than 20 % grey (the story's text is black)
+#   brightness <file> <region>     mean brightness, 0..255
+#   changed_pixels <a> <b> <region> pixels that differ by more than 8 %
+#   click_at <x> <y>               a click at window coordinates, then a short pause
+
+game_start() {
+  local log="$1"; shift
+  e2e_run "$log" "$GAME" "$@"
+  e2e_window Quenda2
+}
+
+game_shot() {
+  local file="$1" geo x y w h
+  geo="$(xdotool getwindowgeometry "$E2E_WIN")"
+  read -r x y < <(sed -n 's/.*Position: \([-0-9]*\),\([-0-9]*\).*/\1 \2/p' <<<"$geo")
+  read -r w h < <(sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' <<<"$geo")
+  import -window root "$E2E_TMP/root.png" 2>/dev/null || e2e_fail "screenshot failed"
+  "$CONVERT" "$E2E_TMP/root.png" -crop "${w}x${h}+${x}+${y}" +repage "$file"
+}
+
+dark_pixels() {
+  "$CONVERT" "$1" -crop "$2" +repage -colorspace gray -threshold 20% \
+    -format "%[fx:int((1-mean)*w*h+0.5)]" info:
+}
+
+brightness() {
+  "$CONVERT" "$1" -crop "$2" +repage -colorspace gray -format "%[fx:int(255*mean+0.5)]" info:
+}
+
+changed_pixels() {
+  "$CONVERT" "$1" -crop "$3" +repage "$E2E_TMP/cmp-a.png"
+  "$CONVERT" "$2" -crop "$3" +repage "$E2E_TMP/cmp-b.png"
+  compare -metric AE -fuzz 8% "$E2E_TMP/cmp-a.png" "$E2E_TMP/cmp-b.png" null: 2>&1 | cut -d' ' -f1
+}
+
+click_at() {
+  e2e_click "$1" "$2"
+  sleep 0.2
+}
+
+# Landscape regions at 1200 x 800 (scale 1).
+YOKO_TEXT="1000x190+100+582"      # the rows of character cells
+YOKO_BUTTONS="380x120+410+255"    # the two choice buttons
+YOKO_SKY="900x420+0+100"          # background and rain, above the text box
+YOKO_PANEL="260x140+916+66"       # the settings panel
+YOKO_BACKLOG_ROWS="1100x300+50+0" # the backlog's first two rows
+# Portrait regions at 600 x 800.
+TATE_TEXT="540x380+30+394"
+TATE_BOX="560x140+20+400"         # the text box's upper part (the street in landscape)
