@@ -9,7 +9,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <map>
 #include <unordered_map>
 
@@ -104,12 +103,12 @@ std::shared_ptr<FontFace> FontFace::open(const std::string& path, std::string* e
     }
     auto impl = std::make_unique<Impl>();
     impl->path = path;
-    std::ifstream in(path, std::ios::binary);
-    in.exceptions(std::ios::goodbit);
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    if (!in) return fail("cannot read font file \"" + path + "\"");
-    impl->bytes = std::move(contents).str();
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (size < 0) return fail("cannot read font file \"" + path + "\"");
+    impl->bytes.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(impl->bytes.data(), size)) return fail("cannot read font file \"" + path + "\"");
     impl->library = ftLibrary();
     if (!impl->library->lib) return fail("no font engine for \"" + path + "\"");
     if (impl->bytes.empty() ||

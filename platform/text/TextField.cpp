@@ -15,8 +15,9 @@ namespace plat {
 
 namespace {
 
-// The largest side of a field's bitmap; a field drawn bigger is rasterised at a lower
-// scale and stretched, rather than failing.
+// The largest bitmap a field keeps (16 MB); a field drawn bigger is rasterised at a lower
+// scale and stretched, rather than failing or eating memory.
+constexpr double kMaxBitmapPixels = 4096.0 * 1024;
 constexpr double kMaxBitmapSide = 8192;
 
 bool nearlyOne(double v) { return std::abs(std::abs(v) - 1) < 1e-9; }
@@ -248,8 +249,12 @@ Rectangle TextField::contentBounds() const { return {0, 0, width_, height_}; }
 
 void TextField::emitContent(DrawList& out, const Matrix& toTarget, const ColorTransform& ct) const {
     double s = DrawList::scaleOf(toTarget);
-    if (!std::isfinite(s) || s <= 0 || !(width_ > 0) || !(height_ > 0)) return;
-    s = std::min(s, kMaxBitmapSide / std::max(width_, height_));
+    if (!std::isfinite(s) || s <= 0 || !(width_ > 0) || !(height_ > 0) ||
+        !std::isfinite(width_ * height_)) {
+        return;
+    }
+    s = std::min({s, std::sqrt(kMaxBitmapPixels / (width_ * height_)),
+                  kMaxBitmapSide / std::max(width_, height_)});
     const int w = std::max(1, static_cast<int>(std::ceil(width_ * s - 1e-6)));
     const int h = std::max(1, static_cast<int>(std::ceil(height_ * s - 1e-6)));
 

@@ -73,7 +73,7 @@ void paint(BitmapData& bd, const Palette& pal, double scale) {
     bd.markDirty(bd.rect());
 }
 
-constexpr double kMaxSide = 8192;
+constexpr double kMaxPixels = 4096.0 * 1024;  // as a text field's bitmap
 
 }  // namespace
 
@@ -113,7 +113,7 @@ void Skin::emitContent(DrawList& out, const Matrix& toTarget, const ColorTransfo
         return;
     }
     double s = DrawList::scaleOf(toTarget);
-    s = std::min(s, kMaxSide / std::max(width_, height_));
+    s = std::min({s, std::sqrt(kMaxPixels / (width_ * height_)), 8192 / std::max(width_, height_)});
     const int w = std::max(1, static_cast<int>(std::lround(width_ * s)));
     const int h = std::max(1, static_cast<int>(std::lround(height_ * s)));
     if (dirty_ || !cache_ || s != cacheScale_ || cache_->width() != w || cache_->height() != h) {

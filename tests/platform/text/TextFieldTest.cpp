@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "platform/core/Error.h"
 #include "platform/display/BitmapData.h"
@@ -367,6 +368,12 @@ TEST(TextField, BadSizesDrawNothingAndNeverCrash) {
     (void)drawn(*f);
     f->setWidth(std::nan(""));
     EXPECT_TRUE(std::isfinite(f->width()));
+    f->setAutoSize(TextFieldAutoSize::NONE);
+    for (double w : {1e9, 1e300, std::numeric_limits<double>::infinity()}) {
+        f->setWidth(w);
+        f->setHeight(10);
+        (void)drawn(*f);
+    }
     Matrix nan(std::nan(""), 0, 0, 1, 0, 0);
     (void)drawn(*f, nan);
 }
