@@ -53,7 +53,7 @@ public:
         const fs::path font = tempRoot() / "data/font/BIZUDPMincho-Regular.ttf";
         if (!fs::exists(font)) {
             fs::create_directories(font.parent_path());
-            fs::copy_file(kSystemFont, font);
+            fs::create_symlink(kSystemFont, font);
         }
         entries_.push_back({kFontId, kFontId, plat::AssetType::FONT, u"", false});
     }
