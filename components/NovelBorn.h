@@ -1,0 +1,121 @@
+#pragma once
+// NovelBorn: the text engine. Cuts an event script into pages and lines, hands tag lines to
+// the owner, wraps lines to max_x code points, moves lines past max_y to a page of their
+// own, and reveals text one character (code point) at a time or a page at once through the
+// owner's callbacks. Each page's text, with most tag lines stripped, goes into `logs`.
+//
+// Script format: the whole text is trimmed and CR LF / LF become CR; pages are cut at
+// split_str ("\r\r": one empty line), lines at br_split_str ("\r"); every line is trimmed
+// when read. A line starting with a prefix of tag_list is a tag line: not shown, not
+// counted; the tag callback gets (prefix, rest of the line trimmed). An empty line is
+// revealed as one empty character.
+//
+// The owner reads runFlag, finFlag and logs; the other fields are the engine's working
+// state. Callbacks run synchronously inside the engine's operations; the only call back
+// into the engine that is supported from inside one is add_nextFile (from the tag
+// callback). Calling an operation that needs a callback the owner has not given raises
+// plat::Error.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "components/Log.h"
+#include "platform/core/String.h"
+
+namespace velmo::game {
+
+class NovelBorn {
+public:
+    // (page text so far, the character just revealed: one code point, or "" for an empty
+    // line). The first argument already ends with the second.
+    using RevealFunc = std::function<void(const plat::String& text, const plat::String& ch)>;
+    using BreakFunc = std::function<void()>;
+    // (tag prefix, argument)
+    using TagFunc = std::function<void(const plat::String& tag, const plat::String& arg)>;
+
+    Log logs;                            // backlog of the pages shown
+    bool logF = true;                    // push the next page that starts into logs
+    // Pages of the running script. Lines that overflow a page become the next page in the
+    // slot of the page they came from (blockC steps back onto it), so a long script never
+    // shifts its later pages.
+    std::vector<plat::String> allBlocks{plat::String()};
+    std::vector<plat::String> nowBlocks{plat::String()};  // lines of the current page
+    plat::String nowLine;                // the line being revealed
+    plat::String showText;               // revealed so far on this page, no separators
+    int32_t blockC = 0;                  // next page to start
+    int32_t lineC = 0;                   // next line of nowBlocks to read
+    int32_t addLineCount = 0;            // displayed lines loaded on this page
+    int32_t nowC = 0;                    // next code point of nowLine to reveal
+    int32_t max_x = 0;                   // characters per line
+    int32_t max_y = 0;                   // displayed lines per page
+    plat::String split_str;              // page separator
+    plat::String br_split_str;           // line separator
+    std::vector<plat::String> tag_list;  // tag prefixes, tested in order (a copy of the owner's)
+    bool finFlag = false;                // the last page has been shown to its end
+    bool runFlag = false;                // a page is being revealed
+    RevealFunc showFunc;                 // showFunc_char or showFunc_all, whichever is in use
+    RevealFunc showFunc_char;            // for a character-by-character reveal
+    RevealFunc showFunc_all;             // for what is revealed at once
+    BreakFunc brFunc;                    // between two displayed lines of a page
+    BreakFunc stopFunc;                  // stored, never called
+    TagFunc tagFunc;
+    bool textSpeedF = false;             // false: every page is shown at once
+    double textSpeed = 0.01;             // seconds per character
+
+    // Absent separators become "\r" and "\r\r". Nothing else changes.
+    void set(RevealFunc showChar, RevealFunc showAll, BreakFunc br, BreakFunc stop, TagFunc tag,
+             const std::optional<plat::String>& brSplit, const std::optional<plat::String>& split,
+             std::vector<plat::String> tags);
+    // Grid size; used from the next line loaded.
+    void reSize_set(int32_t x, int32_t y);
+    // Starts a script at its first page; an absent script is the empty script. The backlog
+    // is kept. The number has no effect.
+    void start(const std::optional<plat::String>& script, int32_t num = 10);
+    // Appends the script's pages after all pages of the running one. Safe from the tag
+    // callback. finFlag is not cleared.
+    void add_nextFile(const std::optional<plat::String>& script);
+    // Starts the next page (same as setBlock).
+    void reStart();
+    // Reveals one character; nothing while runFlag is false.
+    void show();
+    // Reveals the rest of the current page through showFunc_all.
+    void show_allBlock();
+    // Hundredths of a second per character; 0 reveals the rest of the page at once and
+    // shows every later page at once, keeping textSpeed.
+    void setTextSpeed(int32_t speed);
+    double getTextSpeed() const;
+    // The pages of a script.
+    std::vector<plat::String> checkStr(const std::optional<plat::String>& script) const;
+    // Starts page blockC: logs it (unless it came from an overflow), loads its first
+    // displayed line, and shows it all unless textSpeedF.
+    void setBlock();
+    // Loads the next displayed line of the page, running the tag lines before it.
+    void setLine();
+    // Recognises a tag line and calls the tag callback.
+    bool tagCheck(const plat::String& line);
+
+private:
+    // The backlog entry for a page: every match of ">([A-z0-9>]*?)" + br_split_str
+    // removed (PCRE2, UTF + UCP + caseless, compiled per page). A separator that does not
+    // make a valid pattern, or a page the matcher rejects (lone surrogates, match limit),
+    // is logged as it is.
+    plat::String logText_(const plat::String& page) const;
+    bool readLine_();
+    bool tagCheck_(plat::StringView line);
+    void loadLine_();
+    void endPage_();
+    void revealRest_();
+    void resetCursor_();
+    void syncCursor_();
+
+    // Where nowC points in nowLine (and the line's length), so that a reveal does not walk
+    // the line from its start.
+    int32_t cursorC_ = 0;
+    size_t cursorUnit_ = 0;
+    size_t cursorSize_ = 0;
+    int32_t lineLen_ = 0;
+};
+
+}  // namespace velmo::game

@@ -1,0 +1,410 @@
+#include "components/NovelBorn.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/core/Error.h"
+
+using plat::String;
+using velmo::game::NovelBorn;
+
+namespace {
+
+std::string u8(const String& s) { return plat::toUtf8(s); }
+
+// Drives the engine as the game screen does and records its callbacks as one line of text:
+// a character revealed one at a time is itself ("_" for the empty character of an empty
+// line), one revealed at once is prefixed by "*", a line break is "/", a tag call is
+// "[tag:argument]". The reveal callbacks also check that the text so far ends with the
+// character.
+struct Recorder {
+    NovelBorn nb;
+    std::string rec;
+    std::function<void(const String&, const String&)> onTag;
+
+    explicit Recorder(bool oneByOne = true, int32_t maxX = 25, int32_t maxY = 5) {
+        nb.set([this](const String& text, const String& ch) { reveal(text, ch, ""); },
+               [this](const String& text, const String& ch) { reveal(text, ch, "*"); },
+               [this] { rec += "/"; },
+               [this] { rec += "(stop)"; },
+               [this](const String& tag, const String& arg) {
+                   rec += "[" + u8(tag) + ":" + u8(arg) + "]";
+                   if (onTag) onTag(tag, arg);
+               },
+               u"\r", u"\r\r", {u">img>", u">img2>", u">img_back>", u">ending", u">fin"});
+        if (oneByOne) nb.setTextSpeed(1);
+        nb.reSize_set(maxX, maxY);
+    }
+
+    void reveal(const String& text, const String& ch, const char* mark) {
+        EXPECT_TRUE(text.ends_with(ch));
+        EXPECT_EQ(text, nb.showText);
+        rec += mark;
+        rec += ch.empty() ? "_" : u8(ch);
+    }
+
+    // Calls show until the page ends, as the timer does; bounded so a fault cannot hang.
+    void page(int limit = 100000) {
+        for (int i = 0; i < limit && nb.runFlag; ++i) nb.show();
+        EXPECT_FALSE(nb.runFlag);
+    }
+
+    // The whole script, page by page, "|" between pages (as the clicks go on).
+    std::string all(const String& script, int pageLimit = 100000) {
+        rec.clear();
+        nb.start(script);
+        page();
+        for (int p = 0; p < pageLimit && !nb.finFlag; ++p) {
+            rec += "|";
+            nb.reStart();
+            page();
+        }
+        EXPECT_TRUE(nb.finFlag);
+        return rec;
+    }
+};
+
+}  // namespace
+
+TEST(NovelBornScript, LineEndsAndPageSeparators) {
+    struct Case { String script; std::vector<String> pages; };
+    const Case cases[] = {
+        {u"A\r\nB\n\nC", {u"A\rB", u"C"}},
+        {u"A\rB\r\rC", {u"A\rB", u"C"}},
+        {u"A\r\n\r\nB", {u"A", u"B"}},
+        {u"A\n\rB", {u"A", u"B"}},                 // LF then CR: two line ends
+        {u"A\r \rB", {u"A\r \rB"}},                // a blank line does not separate pages
+        {u"A\r\r\rB", {u"A", u"\rB"}},             // two empty lines leave a CR
+        {u"A\r\r\r\rB", {u"A", u"", u"B"}},        // three make an empty page
+        {u"  \r\n A\r\n\r\n", {u"A"}},             // trimmed first
+        {u"", {u""}},
+        {u"\r\r\r\r\n\n", {u""}},
+        {u"ABC", {u"ABC"}},
+    };
+    Recorder r;
+    for (const auto& c : cases) EXPECT_EQ(r.nb.checkStr(c.script), c.pages) << u8(c.script);
+    EXPECT_EQ(r.nb.checkStr(std::nullopt), std::vector<String>{u""});
+}
+
+TEST(NovelBornReveal, CrLfCrAndLfGiveTheSamePagesAndCalls) {
+    const String variants[] = {u"A\r\nB\n\nC", u"A\rB\r\rC", u"A\nB\n\nC", u"A\r\nB\r\n\r\nC"};
+    for (const String& s : variants) {
+        Recorder r;
+        EXPECT_EQ(r.all(s), "A/B|C") << u8(s);
+    }
+}
+
+TEST(NovelBornReveal, EachShowRevealsOneCodePoint) {
+    Recorder r;
+    r.nb.start(u"a\U0001F600b");
+    EXPECT_EQ(r.rec, "");
+    r.nb.show();
+    EXPECT_EQ(r.rec, "a");
+    r.nb.show();
+    EXPECT_EQ(r.rec, u8(u"a\U0001F600"));
+    EXPECT_TRUE(r.nb.runFlag);
+    r.nb.show();
+    EXPECT_FALSE(r.nb.runFlag);
+    EXPECT_TRUE(r.nb.finFlag);
+    EXPECT_EQ(r.nb.showText, u"a\U0001F600b");
+    r.nb.show();  // nothing once stopped
+    EXPECT_EQ(r.rec, u8(u"a\U0001F600b"));
+}
+
+TEST(NovelBornReveal, WrapsAtTheGridWidth) {
+    const String s25 = u"abcdefghijklmnopqrstuvwxy";
+    struct Case { String script; std::string rec; };
+    const Case cases[] = {
+        {s25 + u"z1234", u8(s25) + "/z1234"},            // 30 code points: 25 + 5
+        {s25, u8(s25)},                                  // exactly 25: not wrapped
+        {s25 + u"   z", u8(s25) + "/z"},                 // the rest is trimmed
+        {s25 + s25 + u"!", u8(s25) + "/" + u8(s25) + "/!"},
+        {s25 + u">fin", u8(s25) + "/[>fin:]"},           // the rest is read like any line
+        {String(24, u'x') + u"\U0001F600\U0001F600", std::string(24, 'x') + u8(u"\U0001F600") + "/" +
+                                                        u8(u"\U0001F600")},
+    };
+    for (const auto& c : cases) {
+        Recorder r;
+        EXPECT_EQ(r.all(c.script), c.rec) << u8(c.script);
+    }
+}
+
+TEST(NovelBornReveal, LinesBeyondThePageHeightMoveToAPageOfTheirOwn) {
+    Recorder r;
+    EXPECT_EQ(r.all(u"1\r2\r3\r4\r5\r6\r7"), "1/2/3/4/5|6/7");
+    ASSERT_EQ(r.nb.logs.logList.size(), 1u);  // the 7-line page once, nothing for the rest
+    EXPECT_EQ(r.nb.logs.logList[0], u"1\r2\r3\r4\r5\r6\r7");
+
+    Recorder t;
+    EXPECT_EQ(t.all(u">img>p1\r1\r2\r3\r4\r5\r6\r7\r\rX"), "[>img>:p1]1/2/3/4/5|6/7|X");
+    EXPECT_EQ(t.nb.logs.logList.size(), 2u);
+
+    // Wrapped remainders count as lines too.
+    Recorder w(true, 3, 2);
+    EXPECT_EQ(w.all(u"abcdefgh"), "abc/def|gh");
+}
+
+TEST(NovelBornReveal, TagLinesFirstBetweenAndOnly) {
+    struct Case { String script; std::string rec; };
+    const Case cases[] = {
+        {u">img>pic1\rAB", "[>img>:pic1]AB"},
+        {u"A\r>img2> p2 \rB", "A/[>img2>:p2]B"},
+        {u">fin", "[>fin:]_"},
+        {u">img>a\r>img_back>b\r>ending", "[>img>:a][>img_back>:b][>ending:]_"},
+        {u"A\r >img>x", "A/[>img>:x]"},                 // lines are trimmed before the test
+        {u">IMG>x", ">IMG>x"},                           // prefixes are case-sensitive
+        {u"x>img>y", "x>img>y"},
+        {u">img", ">img"},                               // shorter than a prefix
+        {u">finish", "[>fin:ish]_"},                     // a prefix is enough
+    };
+    for (const auto& c : cases) {
+        Recorder r;
+        EXPECT_EQ(r.all(c.script), c.rec) << u8(c.script);
+    }
+}
+
+TEST(NovelBornReveal, TagLineEndingAPageAfterADisplayedLine) {
+    Recorder r;
+    r.nb.start(u"AB\r>fin\r\rC");
+    r.page();
+    // The break comes before the tag is read; nothing is revealed twice and no break follows.
+    EXPECT_EQ(r.rec, "AB/[>fin:]");
+    EXPECT_FALSE(r.nb.runFlag);
+    EXPECT_FALSE(r.nb.finFlag);
+    r.nb.reStart();
+    r.page();
+    EXPECT_EQ(r.rec, "AB/[>fin:]C");
+    EXPECT_TRUE(r.nb.finFlag);
+
+    Recorder last;
+    EXPECT_EQ(last.all(u"A\r>img>x\r>fin"), "A/[>img>:x][>fin:]");
+    EXPECT_TRUE(last.nb.finFlag);
+
+    Recorder atOnce(false);
+    atOnce.nb.start(u"A\r>fin");
+    EXPECT_EQ(atOnce.rec, "*A/[>fin:]");
+    EXPECT_TRUE(atOnce.nb.finFlag);
+}
+
+TEST(NovelBornReveal, EmptyLinesAndTheEmptyScript) {
+    Recorder r;
+    EXPECT_EQ(r.all(u"A\r \rB"), "A/_/B");
+
+    for (const std::optional<String>& script : {std::optional<String>(u""), std::optional<String>()}) {
+        Recorder e;
+        e.nb.start(script);
+        e.page();
+        EXPECT_EQ(e.rec, "_");
+        EXPECT_TRUE(e.nb.finFlag);
+        EXPECT_EQ(e.nb.logs.logList, std::vector<String>{u""});
+        e.nb.reStart();  // finished: nothing happens
+        EXPECT_EQ(e.rec, "_");
+        EXPECT_EQ(e.nb.logs.logList.size(), 1u);
+    }
+}
+
+TEST(NovelBornReveal, BreakCallbackThatStopsTheEngine) {
+    Recorder r;
+    r.nb.brFunc = [&] {
+        r.rec += "/";
+        r.nb.runFlag = false;
+    };
+    r.nb.start(u"A\rB");
+    r.page();
+    EXPECT_EQ(r.rec, "A/");
+    EXPECT_EQ(r.nb.nowLine, u"A");  // the next line was not read
+}
+
+TEST(NovelBornSpeed, PagesShowAtOnceUntilASpeedIsSet) {
+    Recorder r(false);
+    r.nb.start(u"AB\rC\r\rD");
+    EXPECT_EQ(r.rec, "*A*B/*C");
+    EXPECT_FALSE(r.nb.runFlag);
+    r.nb.reStart();
+    EXPECT_EQ(r.rec, "*A*B/*C*D");
+    EXPECT_TRUE(r.nb.finFlag);
+    EXPECT_EQ(r.nb.getTextSpeed(), 0.01);
+}
+
+TEST(NovelBornSpeed, SpeedZeroMidPageRevealsTheRestAtOnce) {
+    Recorder r;
+    r.nb.setTextSpeed(10);
+    EXPECT_EQ(r.nb.getTextSpeed(), 0.1);
+    r.nb.start(u"ABC\rD\r\rE");
+    r.nb.show();
+    r.nb.show();
+    r.nb.setTextSpeed(0);
+    EXPECT_EQ(r.rec, "AB*C/*D");
+    EXPECT_FALSE(r.nb.runFlag);
+    EXPECT_EQ(r.nb.getTextSpeed(), 0.1);
+    r.nb.reStart();  // later pages come at once
+    EXPECT_EQ(r.rec, "AB*C/*D*E");
+
+    Recorder idle;
+    idle.nb.setTextSpeed(0);  // no page running: only the mode changes
+    EXPECT_FALSE(idle.nb.textSpeedF);
+    EXPECT_EQ(idle.rec, "");
+}
+
+TEST(NovelBornSpeed, ShowAllBlockFinishesThePage) {
+    Recorder r;
+    r.nb.start(u"AB\rC\r\rD");
+    r.nb.show();
+    r.nb.show_allBlock();
+    EXPECT_EQ(r.rec, "A*B/*C");
+    r.nb.reStart();  // the next page is one by one again
+    EXPECT_TRUE(r.nb.runFlag);
+    r.page();
+    EXPECT_EQ(r.rec, "A*B/*CD");
+}
+
+TEST(NovelBornNextFile, AppendedFromTheTagCallback) {
+    Recorder r;
+    r.onTag = [&](const String& tag, const String&) {
+        if (tag == u">ending") r.nb.add_nextFile(u"E1\r\rE2");
+    };
+    EXPECT_EQ(r.all(u"A\r\rB\r>ending"), "A|B/[>ending:]|E1|E2");
+
+    Recorder mid;
+    mid.onTag = [&](const String&, const String&) { mid.nb.add_nextFile(u"Z"); };
+    EXPECT_EQ(mid.all(u">ending\rA\r\rB"), "[>ending:]A|B|Z");
+
+    Recorder late;
+    late.all(u"A");
+    late.nb.add_nextFile(u"B");  // after the last page has ended: not shown
+    late.nb.reStart();
+    EXPECT_TRUE(late.nb.finFlag);
+    EXPECT_EQ(late.rec, "A");
+    EXPECT_EQ(late.nb.allBlocks.size(), 2u);
+}
+
+TEST(NovelBornBacklog, TagLinesStrippedByThePattern) {
+    struct Case { String page; String entry; };
+    const Case cases[] = {
+        // A plain name is removed with its line end; one with a "." stays as written.
+        {u">img>pic1\rtext\r>img2>a.png", u"text\r>img2>a.png"},
+        {u">img_back>Back2\r>fin\rtext", u"text"},       // "_" lies between Z and a
+        {u">IMG>Pic\rtext", u"text"},
+        {u"text\r>fin", u"text\r>fin"},                   // last line: no line end to match
+        {u"ab>cd\ref", u"abef"},                          // inside a line too, joined to the next
+        {u">img>a b\rtext", u">img>a b\rtext"},           // a blank is not in the class
+        {u">img>\u753B\u50CF\rtext", u">img>\u753B\u50CF\rtext"},  // nor are other letters
+        {u">>\r>\rx", u"x"},
+    };
+    for (const auto& c : cases) {
+        Recorder r;
+        r.nb.start(c.page);
+        ASSERT_EQ(r.nb.logs.logList.size(), 1u);
+        EXPECT_EQ(r.nb.logs.logList[0], c.entry) << u8(c.page);
+    }
+}
+
+TEST(NovelBornBacklog, EachPageIsLoggedAsItStartsUntrimmed) {
+    Recorder r;
+    r.nb.start(u"A\r\r\rB");
+    EXPECT_EQ(r.nb.logs.logList, std::vector<String>{u"A"});
+    r.page();
+    r.nb.reStart();
+    EXPECT_EQ(r.nb.logs.logList, (std::vector<String>{u"A", u"\rB"}));
+    r.nb.start(u"C");  // a new script keeps the backlog
+    EXPECT_EQ(r.nb.logs.logList.size(), 3u);
+}
+
+TEST(NovelBornBacklog, SeparatorThatIsNoPatternLogsThePageAsItIs) {
+    for (const String& sep : {String(u"("), String(u"[z-a]"), String(1, char16_t(0xD800))}) {
+        Recorder r;
+        r.nb.br_split_str = sep;
+        r.nb.start(u">img>a" + sep + u"text");
+        ASSERT_EQ(r.nb.logs.logList.size(), 1u);
+        EXPECT_EQ(r.nb.logs.logList[0], u">img>a" + sep + u"text");
+        r.page();
+        EXPECT_EQ(r.rec, "[>img>:a]text");
+    }
+}
+
+TEST(NovelBornEncoding, Utf8WithBomAndCrLfMatchesPlainLf) {
+    const std::string body =
+        ">img_back>back\n\xE9\x9B\xA8\xE3\x81\x8C\xE9\x99\x8D\xE3\x82\x8B\xE3\x80\x82\n"
+        ">img>girl\n\xE5\xA4\x9C\n\n>fin\n\xE7\xB5\x82\n";
+    std::string crlf;
+    for (char c : body) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    Recorder plain, bom;
+    const std::string a = plain.all(plat::fromUtf8(body));
+    const std::string b = bom.all(plat::fromUtf8("\xEF\xBB\xBF" + crlf));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, "[>img_back>:back]" "\xE9\x9B\xA8\xE3\x81\x8C\xE9\x99\x8D\xE3\x82\x8B\xE3\x80\x82"
+                 "/[>img>:girl]\xE5\xA4\x9C|[>fin:]\xE7\xB5\x82");
+    EXPECT_EQ(plain.nb.logs.logList, bom.nb.logs.logList);
+}
+
+TEST(NovelBornCallbacks, MissingCallbackRaisesInsteadOfCrashing) {
+    NovelBorn nb;
+    nb.reSize_set(25, 5);
+    EXPECT_THROW(nb.start(u"A"), plat::Error);
+
+    NovelBorn noTag;
+    noTag.set([](const String&, const String&) {}, [](const String&, const String&) {}, [] {},
+              nullptr, nullptr, std::nullopt, std::nullopt, {u">fin"});
+    noTag.reSize_set(25, 5);
+    EXPECT_EQ(noTag.br_split_str, u"\r");
+    EXPECT_EQ(noTag.split_str, u"\r\r");
+    EXPECT_NO_THROW(noTag.start(u"A\rB"));
+    EXPECT_THROW(noTag.start(u">fin"), plat::Error);
+}
+
+// Bad scripts: every one is split and revealed to its end, and what is revealed is the
+// script's text less line ends and blanks at line edges.
+TEST(NovelBornBadInput, AnyScriptRevealsToTheEnd) {
+    const String lone = String(1, char16_t(0xD800)) + u"x" + String(1, char16_t(0xDC00)) + u"y" +
+                        String(1, char16_t(0xD800));
+    const String nuls(5, u'\0');
+    const String longLine(100000, u'\u3042');
+    const String longTags = String(50000, u'>') + u"\r" + String(50000, u'>') + u".\rz";
+    struct Case { const char* what; String script; size_t revealedUnits; };
+    const Case cases[] = {
+        {"no separators", String(3000, u'a'), 3000},
+        {"only separators", String(1000, u'\r'), 0},
+        {"only line feeds", String(999, u'\n'), 0},
+        {"lone surrogates", lone + u"\r\r" + lone, 2 * lone.size()},
+        {"NUL characters", nuls + u"\r" + nuls, 10},
+        {"100,000-character line", longLine, 100000},
+        {"long lines of tag signs", longTags, 100002},
+    };
+    for (const auto& c : cases) {
+        Recorder r(false);
+        String revealed;
+        r.nb.showFunc_all = [&](const String&, const String& ch) { revealed += ch; };
+        r.nb.start(c.script);
+        for (int p = 0; p < 10000 && !r.nb.finFlag; ++p) r.nb.reStart();
+        EXPECT_TRUE(r.nb.finFlag) << c.what;
+        EXPECT_EQ(revealed.size(), c.revealedUnits) << c.what;
+        EXPECT_FALSE(r.nb.logs.logList.empty()) << c.what;
+    }
+}
+
+TEST(NovelBornBadInput, LoneSurrogatePageIsLoggedUnstripped) {
+    const String page = u">img>a\rtext" + String(1, char16_t(0xDC00));
+    Recorder r;
+    r.nb.start(page);
+    EXPECT_EQ(r.nb.logs.logList, std::vector<String>{page});
+}
+
+TEST(NovelBornBadInput, EmptySeparatorsCutIntoUnits) {
+    Recorder r;
+    r.nb.split_str = u"";
+    r.nb.br_split_str = u"";
+    EXPECT_EQ(r.nb.checkStr(u"ab"), (std::vector<String>{u"a", u"b"}));
+    EXPECT_EQ(r.all(u"ab"), "a|b");
+}
+
+TEST(NovelBornBacklog, SeparatorWithPatternSyntaxIsUsedAsPattern) {
+    // The separator's text goes into the pattern unescaped: "#+" is one or more "#" there,
+    // while the page is still cut at the text "#+".
+    Recorder r;
+    r.nb.br_split_str = u"#+";
+    r.nb.start(u">img>x#+y");
+    EXPECT_EQ(r.nb.logs.logList, std::vector<String>{u"+y"});
+    r.page();
+    EXPECT_EQ(r.rec, "[>img>:x]y");
+}
