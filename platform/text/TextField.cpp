@@ -19,6 +19,8 @@ namespace {
 // scale and stretched, rather than failing or eating memory.
 constexpr double kMaxBitmapPixels = 4096.0 * 1024;
 constexpr double kMaxBitmapSide = 8192;
+// Below this a bitmap pixel would stand for more than 65536 units: nothing legible is left.
+constexpr double kMinScale = 1.0 / 65536;
 
 bool nearlyOne(double v) { return std::abs(std::abs(v) - 1) < 1e-9; }
 
@@ -255,6 +257,7 @@ void TextField::emitContent(DrawList& out, const Matrix& toTarget, const ColorTr
     }
     s = std::min({s, std::sqrt(kMaxBitmapPixels / (width_ * height_)),
                   kMaxBitmapSide / std::max(width_, height_)});
+    if (s < kMinScale) return;
     const int w = std::max(1, static_cast<int>(std::ceil(width_ * s - 1e-6)));
     const int h = std::max(1, static_cast<int>(std::ceil(height_ * s - 1e-6)));
 

@@ -114,6 +114,7 @@ void Skin::emitContent(DrawList& out, const Matrix& toTarget, const ColorTransfo
     }
     double s = DrawList::scaleOf(toTarget);
     s = std::min({s, std::sqrt(kMaxPixels / (width_ * height_)), 8192 / std::max(width_, height_)});
+    if (s < 1.0 / 65536) return;  // nothing to see at that size
     const int w = std::max(1, static_cast<int>(std::lround(width_ * s)));
     const int h = std::max(1, static_cast<int>(std::lround(height_ * s)));
     if (dirty_ || !cache_ || s != cacheScale_ || cache_->width() != w || cache_->height() != h) {
