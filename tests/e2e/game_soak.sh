@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Soak: about two minutes of random clicks, hovers, slider drags and window resizes between
+# 400 x 400 and 1920 x 1080 on the real game. The game must still run at the end, its
+# resident memory must not have grown by more than a few megabytes over the last minute,
+# and a final screenshot must show text.
+# Usage: game_soak.sh <build dir> [seconds]
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/game.bash"
+build="$1"
+seconds="${2:-${SOAK_SECONDS:-120}}"
+GAME="$build/Quenda2"
+shots="$build/e2e-shots"
+mkdir -p "$shots"
+[ -x "$GAME" ] || e2e_fail "$GAME is not built"
+e2e_start_x
+
+RANDOM=7  # the same run every time
+rss_kb() { awk '/VmRSS/ { print $2 }' "/proc/$E2E_PID/status"; }
+# Memory is compared at one window size: the layers' bitmaps follow the window's size.
+rss_at_base_size() {
+  e2e_resize 1200 800
+  W=1200 H=800
+  sleep 1
+  rss_kb
+}
+alive() { kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the game ended after $actions actions: $(tail -5 "$E2E_TMP/game.log")"; }
+
+# Big bitmaps always get pages of their own and give them back when freed, so resident
+# memory follows what the game holds rather than what the allocator keeps for later.
+export MALLOC_MMAP_THRESHOLD_=131072
+game_start "$E2E_TMP/game.log"
+sleep 1
+start=$SECONDS
+half=$((start + seconds / 2))
+rss_half=""
+actions=0
+W=1200 H=800
+while [ $((SECONDS - start)) -lt "$seconds" ]; do
+  # A point anywhere in the window, or on one of the screen's parts, in stage units of the
+  # current layout scaled to the window.
+  x=$((RANDOM % W)) y=$((RANDOM % H))
+  case $((RANDOM % 10)) in
+    0 | 1 | 2 | 3) click_at "$x" $((H * 3 / 4)) ;;                       # the text box
+    4) click_at $((W / 2)) $((H * 35 / 100 + (RANDOM % 2) * H / 10)) ;;  # the choices
+    5) xdotool mousemove --window "$E2E_WIN" $((W * 11 / 12)) $((H / 25)); sleep 0.2 ;;  # settings
+    6) click_at "$x" "$y" ;;
+    7) # a drag along the slider's row
+       xdotool mousemove --window "$E2E_WIN" $((W * 11 / 12)) $((H / 25)); sleep 0.1
+       xdotool mousemove --window "$E2E_WIN" $((W * 8 / 10)) $((H * 145 / 1000)); xdotool mousedown 1
+       xdotool mousemove --window "$E2E_WIN" $((W * 7 / 10 + RANDOM % (W / 4))) $((H * 145 / 1000))
+       xdotool mouseup 1 ;;
+    8) click_at $((W * 4 / 10 + RANDOM % (W / 2))) $((H * 97 / 100)) ;;  # the backlog's buttons
+    9) W=$((400 + RANDOM % 1521)) H=$((400 + RANDOM % 681))
+       e2e_resize "$W" "$H"; sleep 0.2
+       read -r W H < <(e2e_window_size) ;;
+  esac
+  actions=$((actions + 1))
+  alive
+  if [ -z "$rss_half" ] && [ "$SECONDS" -ge "$half" ]; then rss_half="$(rss_at_base_size)"; fi
+done
+rss_end="$(rss_at_base_size)"
+alive
+grown=$(((rss_end - rss_half) / 1024))
+echo "soak: $actions actions in $((SECONDS - start)) s; RSS $((rss_half / 1024)) MB at half time, $((rss_end / 1024)) MB at the end"
+[ "$grown" -le 4 ] || e2e_fail "resident memory grew by $grown MB over the second half"
+
+# Back to 1200 x 800, the backlog closed, and on until a page shows text.
+e2e_resize 1200 800
+sleep 0.5
+click_at 1085 774
+text=""
+for _ in $(seq 1 12); do
+  sleep 1.5
+  game_shot "$shots/soak_final.png"
+  if [ "$(dark_pixels "$shots/soak_final.png" "$YOKO_TEXT")" -gt 200 ]; then text=1; break; fi
+  if [ "$(brightness "$shots/soak_final.png" "$YOKO_BUTTONS")" -gt 180 ]; then click_at 600 280; else click_at 600 680; fi
+done
+[ -n "$text" ] || e2e_fail "the final screenshot shows no text"
+alive
+kill "$E2E_PID"; wait "$E2E_PID" 2>/dev/null
+echo "1 passed, 0 failed"
