@@ -411,9 +411,6 @@ void BitmapData::drawList(const DrawList& list, const std::optional<Rectangle>& 
     cairo_backend::run(cr, list);
     cairo_restore(cr);
     cairo_surface_flush(impl_->surface);
-    if (!transparent_) {
-        // Drawing over opaque pixels keeps them opaque; nothing to fix.
-    }
     recordDrawDamage(list, clip);
 }
 
