@@ -190,25 +190,29 @@ bool NovelBorn::readLine_() {
             return false;
         }
         String line;
-        String rest;
-        bool wrapped = false;
         if (max_x >= 1) {
-            // Walks only max_x code points, so a long line costs one copy per wrap.
+            // Walks only max_x code points; the rest is cut out of the entry in place, so a
+            // long line costs no new buffer per wrap.
             size_t cut = 0;
             for (int32_t k = 0; k < max_x && cut < view.size(); ++k) cut += codePointUnits(view, cut);
-            wrapped = cut < view.size();
             line = String(view.substr(0, cut));
-            if (wrapped) rest = String(view.substr(cut));
+            if (cut < view.size()) {
+                String& entry = nowBlocks[static_cast<size_t>(lineC) - 1];
+                const size_t from = static_cast<size_t>(view.data() - entry.data()) + cut;
+                entry.resize(static_cast<size_t>(view.data() - entry.data()) + view.size());
+                entry.erase(0, from);
+                String rest = std::move(entry);
+                entry = line;  // the entry read now holds what is shown of it
+                nowBlocks.insert(nowBlocks.begin() + lineC, std::move(rest));
+            }
         } else {
             line = String(view);
             const int32_t n = ETC::str_len(line);
             if (n > max_x) {
-                wrapped = true;
-                rest = ETC::substr(line, max_x, n - max_x);
+                nowBlocks.insert(nowBlocks.begin() + lineC, ETC::substr(line, max_x, n - max_x));
                 line = ETC::substr(line, 0, max_x);
             }
         }
-        if (wrapped) nowBlocks.insert(nowBlocks.begin() + lineC, std::move(rest));
         addLineCount += 1;
         nowLine = std::move(line);
         if (addLineCount >= max_y) {
