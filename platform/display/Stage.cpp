@@ -219,6 +219,8 @@ std::vector<Stage::IntRect> Stage::collectDamage(const DrawList& next, int bw, i
 
 std::vector<Stage::IntRect> Stage::compose(PixelBuffer& target) {
     if (!target.pixels || target.width <= 0 || target.height <= 0) return {};
+    // Another buffer does not hold what the last compose left.
+    if (target.pixels != backend_->pixels || target.stride != backend_->stride) fullDamage_ = true;
     if (!hasDamage() && target.width == lastBufferWidth_ && target.height == lastBufferHeight_)
         return {};
     DrawList next = buildDrawList();

@@ -53,6 +53,8 @@ public:
     };
     // Something may have changed since the last compose.
     bool hasDamage() const;
+    // The buffer is expected to hold what the previous compose left in it; a different
+    // buffer (pointer, size or stride) is redrawn whole.
     std::vector<IntRect> compose(PixelBuffer& target);
     // The next compose redraws everything.
     void invalidateAll() { fullDamage_ = true; }

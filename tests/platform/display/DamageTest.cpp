@@ -236,4 +236,7 @@ TEST(StageDamage, ResizeColourAndNewBufferRedrawEverything) {
     stage.invalidateAll();
     EXPECT_EQ(stage.compose(bigger).size(), 1u);
     EXPECT_TRUE(stage.compose(bigger).empty());
+    std::vector<uint32_t> other(64 * 64);
+    Stage::PixelBuffer elsewhere{other.data(), 50, 40, 64 * 4};
+    EXPECT_EQ(stage.compose(elsewhere), (std::vector<Stage::IntRect>{{0, 0, 50, 40}}));
 }
