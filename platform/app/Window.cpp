@@ -7,6 +7,7 @@
 #include "platform/core/Error.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/MovieClip.h"
+#include "platform/geom/Matrix.h"
 
 namespace plat {
 
@@ -100,12 +101,25 @@ bool Window::hidden() const { return (SDL_GetWindowFlags(impl_->sdl) & SDL_WINDO
 
 void Window::setIcon(const BitmapData& picture) {
     if (picture.width() <= 0 || picture.height() <= 0) return;
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, picture.width(), picture.height(), 32,
+    // X11 refuses an icon property larger than one request (256 x 256 is): scale down.
+    constexpr int kMaxSide = 128;
+    std::shared_ptr<BitmapData> scaled;
+    const BitmapData* source = &picture;
+    if (picture.width() > kMaxSide || picture.height() > kMaxSide) {
+        const double s = double(kMaxSide) / std::max(picture.width(), picture.height());
+        scaled = std::make_shared<BitmapData>(std::max(1, int(picture.width() * s)),
+                                              std::max(1, int(picture.height() * s)), true, 0);
+        Matrix m;
+        m.scale(s, s);
+        scaled->draw(picture, m, std::nullopt, BlendMode::NORMAL, std::nullopt, true);
+        source = scaled.get();
+    }
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, source->width(), source->height(), 32,
                                                        SDL_PIXELFORMAT_ARGB8888);
     if (!icon) return;
-    for (int y = 0; y < picture.height(); ++y) {
+    for (int y = 0; y < source->height(); ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(icon->pixels) + y * icon->pitch);
-        for (int x = 0; x < picture.width(); ++x) row[x] = picture.getPixel32(x, y);
+        for (int x = 0; x < source->width(); ++x) row[x] = source->getPixel32(x, y);
     }
     SDL_SetWindowIcon(impl_->sdl, icon);
     SDL_FreeSurface(icon);

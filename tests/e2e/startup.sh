@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The real game's start-up in a real X server: its window, title and icon, the size options,
+# the exported GPU-preference words, and a quit request ending the process with 0.
+# Usage: startup.sh <build dir>
+source "$(dirname "$0")/lib.sh"
+build="$1"
+game="$build/Quenda2"
+shots="$build/e2e-shots"
+mkdir -p "$shots"
+[ -x "$game" ] || e2e_fail "$game is not built"
+
+symbols="$(nm -D "$game")"
+for sym in NvOptimusEnablement AmdPowerXpressRequestHighPerformance; do
+  grep -qE " [DdBbRr] $sym$" <<<"$symbols" || e2e_fail "$sym is not exported"
+done
+
+e2e_start_x
+
+# Started from another working directory: assets are found from the executable's folder.
+log="$E2E_TMP/game.log"
+(cd / && exec "$game") >"$log" 2>&1 &
+E2E_PID=$!
+e2e_window Quenda2
+read -r w h < <(e2e_window_size)
+[ "$w $h" = "1200 800" ] || e2e_fail "window is $w x $h, not 1200 x 800"
+[ "$(xdotool getwindowname "$E2E_WIN")" = "Quenda2" ] || e2e_fail "title is $(xdotool getwindowname "$E2E_WIN")"
+sleep 1.5
+if [ -f "$(dirname "$0")/../../startup/icon/Quenda2.png" ]; then
+  icon="$(xprop -id "$E2E_WIN" _NET_WM_ICON)"
+  [ "${#icon}" -gt 10000 ] || e2e_fail "the window has no icon"
+fi
+e2e_shot "$shots/game_start.png" "$E2E_WIN"
+kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the game ended: $(cat "$log")"
+grep -q "Assets:" "$log" && e2e_fail "assets missing at start-up: $(grep Assets: "$log")"
+# Text and pictures are on screen: far from one flat colour.
+colours="$(/usr/bin/convert "$shots/game_start.png" -format %k info:)"
+[ "$colours" -gt 1000 ] || e2e_fail "the window shows only $colours colours"
+
+# A request to quit (what the window's close button sends through SDL) ends the game with 0.
+# Without a window manager nothing turns a close click into that request, so send SIGTERM,
+# which SDL delivers as the same quit event.
+kill -TERM "$E2E_PID"
+for i in $(seq 1 100); do kill -0 "$E2E_PID" 2>/dev/null || break; sleep 0.05; done
+wait "$E2E_PID"
+rc=$?
+[ "$rc" -eq 0 ] || e2e_fail "the game ended with $rc after a quit request"
+
+# The size options.
+log="$E2E_TMP/game-portrait.log"
+e2e_run "$log" "$game" --window-width=600 --window-height=800
+e2e_window Quenda2
+read -r w h < <(e2e_window_size)
+[ "$w $h" = "600 800" ] || e2e_fail "window is $w x $h, not 600 x 800"
+sleep 1
+e2e_shot "$shots/game_start_600x800.png" "$E2E_WIN"
+kill "$E2E_PID"; wait "$E2E_PID" 2>/dev/null
+echo "1 passed, 0 failed"

@@ -1,0 +1,162 @@
+#include "startup/ApplicationMain.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/app/System.h"
+#include "platform/assets/Assets.h"
+#include "platform/display/Bitmap.h"
+#include "platform/display/MovieClip.h"
+#include "platform/display/Sprite.h"
+#include "platform/display/Stage.h"
+#include "platform/events/Event.h"
+#include "platform/text/Font.h"
+#include "startup/FontAssets.h"
+#include "startup/ManifestResources.h"
+
+using plat::Dynamic;
+using plat::Event;
+using plat::ListenerId;
+using plat::Record;
+using plat::RecordPtr;
+using plat::String;
+
+namespace {
+
+std::vector<String> names(const Record& r) {
+    std::vector<String> out;
+    for (const auto& f : r.fields()) out.push_back(f.first);
+    return out;
+}
+
+}  // namespace
+
+TEST(WindowAttributes, TheBuiltInRecords) {
+    auto w = ApplicationMain::windowAttributes(nullptr);
+    const std::vector<std::pair<String, Dynamic>> window = {
+        {u"allowHighDPI", false}, {u"alwaysOnTop", false}, {u"borderless", false}, {u"element", nullptr},
+        {u"frameRate", 30},       {u"fullscreen", false},  {u"height", 800},       {u"hidden", false},
+        {u"maximized", false},    {u"minimized", false},   {u"resizable", true},   {u"title", u"Quenda2"},
+        {u"width", 1200},         {u"x", nullptr},         {u"y", nullptr}};
+    EXPECT_EQ(w->size(), 17u);
+    for (const auto& [name, value] : window) {
+        ASSERT_TRUE(w->has(name)) << plat::toUtf8(name);
+        EXPECT_EQ(w->get(name), value) << plat::toUtf8(name);
+    }
+    ASSERT_TRUE(w->get(u"parameters").isRecord());
+    EXPECT_EQ(w->get(u"parameters").asRecord()->size(), 0u);
+    auto c = w->get(u"context").asRecord();
+    ASSERT_TRUE(c);
+    const std::vector<std::pair<String, Dynamic>> context = {
+        {u"antialiasing", 0}, {u"background", 0xFFFFFF}, {u"colorDepth", 32}, {u"depth", true},
+        {u"hardware", true},  {u"stencil", true},        {u"type", nullptr},  {u"vsync", false}};
+    EXPECT_EQ(c->size(), 8u);
+    for (const auto& [name, value] : context) {
+        ASSERT_TRUE(c->has(name)) << plat::toUtf8(name);
+        EXPECT_EQ(c->get(name), value) << plat::toUtf8(name);
+    }
+    EXPECT_NE(ApplicationMain::windowAttributes(nullptr), w) << "built fresh by each call";
+}
+
+TEST(WindowAttributes, TheConfigurationIsCopiedByName) {
+    auto config = Record::make({{u"width", 600}, {u"x", 5}, {u"vsync", true}, {u"rootPath", u"r"},
+                                {u"nothing", 1}, {u"title", 3}});
+    auto w = ApplicationMain::windowAttributes(config);
+    EXPECT_EQ(w->get(u"width"), Dynamic(600));
+    EXPECT_EQ(w->get(u"x"), Dynamic(5)) << "a null built-in value is replaced too";
+    EXPECT_EQ(w->get(u"title"), Dynamic(3)) << "copied unchanged, whatever its type";
+    EXPECT_EQ(w->get(u"context").asRecord()->get(u"vsync"), Dynamic(true));
+    EXPECT_FALSE(w->has(u"rootPath"));
+    EXPECT_FALSE(w->has(u"nothing"));
+    EXPECT_FALSE(w->get(u"context").asRecord()->has(u"rootPath"));
+    EXPECT_EQ(w->size(), 17u);
+
+    EXPECT_EQ(names(*ApplicationMain::windowAttributes(Record::make())), names(*w)) << "no fields: no change";
+}
+
+TEST(WindowAttributes, AContextFieldReplacesTheWholeRecord) {
+    auto replacement = Record::make({{u"vsync", false}, {u"background", 0}});
+    // Copied in the configuration's order: "stencil" before the replacement is lost with the
+    // old record; "vsync" after it goes into the replacement; "depth" after it is not there.
+    auto config = Record::make(
+        {{u"stencil", false}, {u"context", replacement}, {u"vsync", true}, {u"depth", false}});
+    auto w = ApplicationMain::windowAttributes(config);
+    auto c = w->get(u"context").asRecord();
+    EXPECT_EQ(c, replacement);
+    EXPECT_EQ(names(*c), (std::vector<String>{u"vsync", u"background"}));
+    EXPECT_EQ(c->get(u"vsync"), Dynamic(true));
+    EXPECT_FALSE(c->has(u"depth"));
+    EXPECT_FALSE(c->has(u"stencil"));
+}
+
+TEST(WindowAttributes, TheCommandLineOverridesAfterTheConfiguration) {
+    auto w = ApplicationMain::windowAttributes(Record::make({{u"width", 800}}));
+    std::string a0 = "Quenda2", a1 = "--window-width=600", a2 = "--window-height=800", a3 = "--window-vsync=yes";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data()};
+    ::testing::internal::CaptureStderr();
+    plat::System::parseArguments(*w, 4, argv);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(w->get(u"width"), Dynamic(600));
+    EXPECT_EQ(w->get(u"height"), Dynamic(800));
+    EXPECT_EQ(w->get(u"context").asRecord()->get(u"vsync"), Dynamic(false)) << "a wrong-typed value is left out";
+    EXPECT_NE(err.find("--window-vsync=yes"), std::string::npos) << err;
+}
+
+namespace {
+
+// A stage with the built library and fonts, as after preloading.
+class Start : public ::testing::Test {
+protected:
+    std::shared_ptr<plat::Stage> stage = std::make_shared<plat::Stage>(1200, 800);
+    std::vector<String> events;
+
+    void SetUp() override {
+        registerClasses();
+        plat::Assets::unloadAll();
+        ManifestResources::init(nullptr);
+        ASSERT_TRUE(plat::Assets::loadLibrary(u"default"));
+        for (const char16_t* type : {Event::RESIZE, Event::FULLSCREEN})
+            stage->addEventListener(type, ListenerId::fromToken(ListenerId::newToken()),
+                                    [this](Event& e) { events.push_back(e.type()); });
+    }
+    void TearDown() override {
+        stage.reset();
+        plat::Assets::unloadAll();
+        plat::Font::clearRegistry();
+    }
+};
+
+}  // namespace
+
+TEST_F(Start, BuildsTheGameOnTheRootClipAndSendsResize) {
+    auto clip = std::make_shared<plat::MovieClip>();
+    stage->addChild(clip);
+    ApplicationMain::start(stage.get());
+    EXPECT_EQ(stage->numChildren(), 1);
+    EXPECT_EQ(clip->numChildren(), 1) << "the document joined the root clip";
+    EXPECT_EQ(events, std::vector<String>{u"resize"});
+}
+
+TEST_F(Start, MakesARootClipWhenTheFirstChildIsNoContainer) {
+    struct Case { const char* what; std::shared_ptr<plat::DisplayObject> first; };
+    const Case cases[] = {
+        {"no child", nullptr},
+        {"a bitmap", std::make_shared<plat::Bitmap>()},
+    };
+    for (const Case& c : cases) {
+        stage = std::make_shared<plat::Stage>(1200, 800);
+        if (c.first) stage->addChild(c.first);
+        ApplicationMain::start(stage.get());
+        const int expected = c.first ? 2 : 1;
+        ASSERT_EQ(stage->numChildren(), expected) << c.what;
+        auto root = std::dynamic_pointer_cast<plat::MovieClip>(stage->getChildAt(expected - 1));
+        ASSERT_TRUE(root) << c.what;
+        EXPECT_EQ(root->numChildren(), 1) << c.what;
+    }
+}
+
+TEST_F(Start, FullScreenAddsTheFullScreenEventAfterResize) {
+    stage->addChild(std::make_shared<plat::Sprite>());
+    stage->setFullScreen(true);
+    ApplicationMain::start(stage.get());
+    EXPECT_EQ(events, (std::vector<String>{u"resize", u"fullScreen"}));
+}

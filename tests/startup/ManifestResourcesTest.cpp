@@ -1,0 +1,127 @@
+#include "startup/ManifestResources.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/app/System.h"
+#include "platform/assets/Assets.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/text/Font.h"
+#include "startup/FontAssets.h"
+
+using plat::Dynamic;
+using plat::Record;
+using plat::String;
+
+namespace {
+
+class Init : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerClasses();
+        plat::Assets::unloadAll();
+        plat::Font::clearRegistry();
+    }
+    void TearDown() override {
+        plat::Assets::unloadAll();
+        plat::Font::clearRegistry();
+    }
+};
+
+const String exeDir() { return plat::System::applicationDirectory(); }
+
+}  // namespace
+
+TEST_F(Init, RootRules) {
+    struct Case { const char* what; plat::RecordPtr config; String root; };
+    const Case cases[] = {
+        {"no configuration", nullptr, exeDir()},
+        {"no rootPath", Record::make({{u"width", 600}}), exeDir()},
+        {"x", Record::make({{u"rootPath", u"x"}}), u"x/"},
+        {"x/", Record::make({{u"rootPath", u"x/"}}), u"x/"},
+        {"empty", Record::make({{u"rootPath", u""}}), u"/"},
+        {"backslash", Record::make({{u"rootPath", u"x\\"}}), u"x\\/"},
+        {"null", Record::make({{u"rootPath", nullptr}}), exeDir()},
+    };
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStderr();  // fonts below a made-up root do not load
+        ManifestResources::init(c.config);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ManifestResources::rootPath, c.root) << c.what;
+        EXPECT_EQ(plat::Assets::libraryPaths()[u"default"], c.root + u"manifest/default.json") << c.what;
+        EXPECT_TRUE(ManifestResources::preloadLibraries.empty()) << c.what;
+        EXPECT_EQ(ManifestResources::preloadLibraryNames, std::vector<String>{u"default"}) << c.what;
+    }
+    EXPECT_EQ(exeDir(), plat::fromUtf8(std::string(Q2_BINARY_DIR) + "/"));
+}
+
+TEST_F(Init, RegistersBothDisplayFontsInOrderFromBelowTheRoot) {
+    ManifestResources::init(nullptr);
+    const auto fonts = plat::Font::enumerateFonts();
+    ASSERT_EQ(fonts.size(), 2u);
+    EXPECT_EQ(fonts[0]->fontName(), u"BIZ UDPMincho");
+    EXPECT_EQ(fonts[1]->fontName(), u"TarvikPenFont");
+    EXPECT_EQ(fonts[0]->path(), exeDir() + u"data/font/BIZUDPMincho-Regular.ttf");
+    EXPECT_EQ(fonts[1]->path(), exeDir() + u"data/font/tarvikPen.ttf");
+    EXPECT_TRUE(fonts[0]->loaded());
+    EXPECT_TRUE(fonts[1]->loaded());
+    EXPECT_TRUE(plat::Font::find(u"TarvikPenFont"));
+}
+
+TEST_F(Init, ASecondCallStartsAfresh) {
+    ::testing::internal::CaptureStderr();
+    ManifestResources::init(Record::make({{u"rootPath", u"elsewhere"}}));
+    ::testing::internal::GetCapturedStderr();
+    ManifestResources::init(nullptr);
+    EXPECT_EQ(ManifestResources::rootPath, exeDir());
+    EXPECT_EQ(ManifestResources::preloadLibraryNames.size(), 1u);
+    EXPECT_TRUE(ManifestResources::preloadLibraries.empty());
+    const auto fonts = plat::Font::enumerateFonts();
+    ASSERT_EQ(fonts.size(), 2u) << "registered again under the same names, not added";
+    EXPECT_EQ(fonts[0]->path(), exeDir() + u"data/font/BIZUDPMincho-Regular.ttf");
+}
+
+TEST_F(Init, AnAlreadyRegisteredLibraryIsPreloadedAsItIs) {
+    auto lib = std::make_shared<plat::AssetLibrary>(std::vector<plat::AssetLibrary::Entry>{}, u"./");
+    plat::Assets::registerLibrary(u"default", lib);
+    ManifestResources::init(nullptr);
+    ASSERT_EQ(ManifestResources::preloadLibraries.size(), 1u);
+    EXPECT_EQ(ManifestResources::preloadLibraries[0], lib);
+    EXPECT_TRUE(ManifestResources::preloadLibraryNames.empty());
+}
+
+TEST_F(Init, TheFourFontClassesAreRegisteredByTheirNamesAndTakeTheRootAtConstruction) {
+    const char16_t* names[] = {
+        u"__ASSET__OPENFL__data_font_bizudpmincho_regular_ttf", u"__ASSET__OPENFL__data_font_tarvikpen_ttf",
+        u"__ASSET__data_font_bizudpmincho_regular_ttf", u"__ASSET__data_font_tarvikpen_ttf"};
+    const char16_t* files[] = {u"data/font/BIZUDPMincho-Regular.ttf", u"data/font/tarvikPen.ttf",
+                               u"data/font/BIZUDPMincho-Regular.ttf", u"data/font/tarvikPen.ttf"};
+    const char16_t* fontNames[] = {u"BIZ UDPMincho", u"TarvikPenFont", u"BIZ UDPMincho", u"TarvikPenFont"};
+    ManifestResources::init(nullptr);
+    for (int i = 0; i < 4; ++i) {
+        auto made = plat::ClassRegistry::create(names[i]);
+        ASSERT_TRUE(made) << plat::toUtf8(names[i]);
+        auto font = std::any_cast<std::shared_ptr<plat::Font>>(*made);
+        EXPECT_EQ(font->path(), exeDir() + files[i]);
+        EXPECT_EQ(font->fontName(), fontNames[i]);
+        EXPECT_TRUE(font->loaded());
+    }
+    ManifestResources::rootPath = u"/somewhere/else/";
+    ::testing::internal::CaptureStderr();  // nothing there to load
+    auto later = std::any_cast<std::shared_ptr<plat::Font>>(*plat::ClassRegistry::create(names[2]));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(later->path(), u"/somewhere/else/data/font/BIZUDPMincho-Regular.ttf");
+}
+
+TEST_F(Init, TheBuiltLibraryMakesItsFontsFromTheClasses) {
+    ManifestResources::init(nullptr);
+    auto lib = plat::Assets::loadLibrary(u"default");
+    ASSERT_TRUE(lib);
+    auto font = plat::Assets::getFont(u"data/font/BIZUDPMincho-Regular.ttf");
+    ASSERT_TRUE(font);
+    EXPECT_TRUE(dynamic_cast<ASSET_data_font_bizudpmincho_regular_ttf*>(font.get()));
+    EXPECT_EQ(font->fontName(), u"BIZ UDPMincho");
+    EXPECT_EQ(plat::Assets::getFont(u"data/font/BIZUDPMincho-Regular.ttf"), font);
+    auto pen = plat::Assets::getFont(u"data/font/tarvikPen.ttf");
+    ASSERT_TRUE(pen);
+    EXPECT_TRUE(dynamic_cast<ASSET_data_font_tarvikpen_ttf*>(pen.get()));
+}
