@@ -51,7 +51,8 @@ void reveal(benchmark::State& state, bool withStart) {
             if (nb.finFlag) break;
             nb.reStart();
         }
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         seconds += s;
         state.SetIterationTime(s);
     }
@@ -65,5 +66,11 @@ void BM_StartAndReveal(benchmark::State& state) { reveal(state, true); }
 
 }  // namespace
 
-BENCHMARK(BM_Reveal)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartAndReveal)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reveal)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_StartAndReveal)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

@@ -6,10 +6,14 @@ namespace velmo::game {
 
 namespace {
 // Int arithmetic wraps at 32 bits, as the game's integers do.
-int32_t wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+int32_t wrap(int64_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
 }  // namespace
 
-void Log::push(const std::optional<plat::String>& entry) { logList.push_back(entry.value_or(plat::String())); }
+void Log::push(const std::optional<plat::String>& entry) {
+    logList.push_back(entry.value_or(plat::String()));
+}
 
 void Log::set(int32_t pageSize) { log_max = pageSize; }
 

@@ -194,7 +194,8 @@ bool NovelBorn::readLine_() {
             // Walks only max_x code points; the rest is cut out of the entry in place, so a
             // long line costs no new buffer per wrap.
             size_t cut = 0;
-            for (int32_t k = 0; k < max_x && cut < view.size(); ++k) cut += codePointUnits(view, cut);
+            for (int32_t k = 0; k < max_x && cut < view.size(); ++k)
+                cut += codePointUnits(view, cut);
             line = String(view.substr(0, cut));
             if (cut < view.size()) {
                 String& entry = nowBlocks[static_cast<size_t>(lineC) - 1];
@@ -237,8 +238,10 @@ bool NovelBorn::readLine_() {
                     blockC -= 1;
                     allBlocks[static_cast<size_t>(blockC)] = std::move(page);
                 } else {
-                    const size_t at = std::min(static_cast<size_t>(std::max(blockC, 0)), allBlocks.size());
-                    allBlocks.insert(allBlocks.begin() + static_cast<std::ptrdiff_t>(at), std::move(page));
+                    const size_t at =
+                        std::min(static_cast<size_t>(std::max(blockC, 0)), allBlocks.size());
+                    allBlocks.insert(allBlocks.begin() + static_cast<std::ptrdiff_t>(at),
+                                     std::move(page));
                 }
             }
             nowBlocks.resize(static_cast<size_t>(lineC));

@@ -21,7 +21,8 @@ void STATUS::set(const plat::String& name, int32_t value) { myStatus[name] = che
 
 void STATUS::plus(const plat::String& name, int32_t delta) {
     // 32-bit wrap-around, as the game's integers behave, rather than undefined overflow.
-    const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(get(name)) + static_cast<uint32_t>(delta));
+    const int32_t sum =
+        static_cast<int32_t>(static_cast<uint32_t>(get(name)) + static_cast<uint32_t>(delta));
     myStatus[name] = check(name, sum);  // clamped once: crossed bounds do not settle
 }
 

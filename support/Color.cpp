@@ -38,7 +38,8 @@ void store(Color& c, Channel which, int32_t v) {
 
 void appendHex(plat::String& out, uint32_t v, int digits) {
     static const char16_t kDigits[] = u"0123456789ABCDEF";
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out.push_back(kDigits[(v >> shift) & 0xF]);
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        out.push_back(kDigits[(v >> shift) & 0xF]);
 }
 
 }  // namespace
@@ -119,8 +120,8 @@ Color Color::random(std::optional<int32_t> alpha, std::optional<int32_t> red,
     Color out(0);
     const auto pick = [&](Channel ch, const std::optional<int32_t>& given) {
         // ranF(1) is the raw draw of the shared random source.
-        const int32_t v = given ? *given
-                                : plat::toInt32(std::floor(velmo::etc::ETC::ranF(1.0) * 255.0 + 0.5));
+        const int32_t v =
+            given ? *given : plat::toInt32(std::floor(velmo::etc::ETC::ranF(1.0) * 255.0 + 0.5));
         store(out, ch, v);
     };
     pick(kAlpha, alpha);

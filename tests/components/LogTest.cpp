@@ -44,7 +44,8 @@ TEST(Log, NewLogShowsAnEmptyPage) {
 
 TEST(Log, StartGoesToTheNewestBlock) {
     struct Case { int entries; int32_t pageSize; int32_t showC; };
-    const Case cases[] = {{12, 5, 10}, {10, 5, 5}, {3, 5, 0}, {5, 5, 0}, {6, 5, 5}, {1, 1, 0}, {9, 8, 8}};
+    const Case cases[] = {{12, 5, 10}, {10, 5, 5}, {3, 5, 0}, {5, 5, 0},
+                          {6, 5, 5},   {1, 1, 0},  {9, 8, 8}};
     for (const auto& c : cases) {
         Log log = withEntries(c.entries, c.pageSize);
         log.change(LOG_SHOW_FLAG::start);

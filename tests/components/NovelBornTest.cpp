@@ -116,13 +116,13 @@ TEST(NovelBornReveal, WrapsAtTheGridWidth) {
     const String s25 = u"abcdefghijklmnopqrstuvwxy";
     struct Case { String script; std::string rec; };
     const Case cases[] = {
-        {s25 + u"z1234", u8(s25) + "/z1234"},            // 30 code points: 25 + 5
-        {s25, u8(s25)},                                  // exactly 25: not wrapped
-        {s25 + u"   z", u8(s25) + "/z"},                 // the rest is trimmed
+        {s25 + u"z1234", u8(s25) + "/z1234"},  // 30 code points: 25 + 5
+        {s25, u8(s25)},                        // exactly 25: not wrapped
+        {s25 + u"   z", u8(s25) + "/z"},       // the rest is trimmed
         {s25 + s25 + u"!", u8(s25) + "/" + u8(s25) + "/!"},
-        {s25 + u">fin", u8(s25) + "/[>fin:]"},           // the rest is read like any line
-        {String(24, u'x') + u"\U0001F600\U0001F600", std::string(24, 'x') + u8(u"\U0001F600") + "/" +
-                                                        u8(u"\U0001F600")},
+        {s25 + u">fin", u8(s25) + "/[>fin:]"},  // the rest is read like any line
+        {String(24, u'x') + u"\U0001F600\U0001F600",
+         std::string(24, 'x') + u8(u"\U0001F600") + "/" + u8(u"\U0001F600")},
     };
     for (const auto& c : cases) {
         Recorder r;
@@ -191,7 +191,8 @@ TEST(NovelBornReveal, EmptyLinesAndTheEmptyScript) {
     Recorder r;
     EXPECT_EQ(r.all(u"A\r \rB"), "A/_/B");
 
-    for (const std::optional<String>& script : {std::optional<String>(u""), std::optional<String>()}) {
+    for (const std::optional<String>& script :
+         {std::optional<String>(u""), std::optional<String>()}) {
         Recorder e;
         e.nb.start(script);
         e.page();

@@ -80,11 +80,11 @@ TEST(ColorChannels, StoreSpillsUnmaskedValues) {
     };
     const Case cases[] = {
         {&Color::set_red, 0x00112233, 0x1FF, 0x01FF2233},
-        {&Color::set_alpha, 0x00112233, 0x1AB, 0xAB112233},   // only the low 8 bits remain
+        {&Color::set_alpha, 0x00112233, 0x1AB, 0xAB112233},  // only the low 8 bits remain
         {&Color::set_alpha, 0x00112233, 0x80, 0x80112233},
         {&Color::set_green, 0xFF112233, 0x44, 0xFF114433},
         {&Color::set_blue, 0xFF112233, 0x4400FF, 0xFF5522FF},  // the high bits OR into red
-        {&Color::set_blue, 0x00112233, -1, 0xFFFFFFFF},       // a negative value sets every bit above
+        {&Color::set_blue, 0x00112233, -1, 0xFFFFFFFF},  // a negative value sets every bit above
         {&Color::set_red, 0x80000000, -2, 0xFFFE0000},
         {&Color::set_green, 0x12345678, 0, 0x12340078},
     };
@@ -135,12 +135,12 @@ TEST(ColorHsl, Table) {
 TEST(ColorMix, Blends) {
     struct Case { uint32_t a, b; double t; uint32_t out; };
     const Case cases[] = {
-        {0xFF000000, 0xFFFFFFFF, 0.5, 0xFF7F7F7F},   // 127.5 rounds down
+        {0xFF000000, 0xFFFFFFFF, 0.5, 0xFF7F7F7F},  // 127.5 rounds down
         {0xFF102030, 0x80405060, 0.25, 0xDF1C2C3C},
         {0x12345678, 0x9ABCDEF0, 0.0, 0x12345678},
         {0x12345678, 0x9ABCDEF0, 1.0, 0x9ABCDEF0},
-        {0x00000000, 0x0000FF00, 2.0, 0x0001FE00},   // past 1 green (510) spills into red
-        {0x00000000, 0x000000FF, -1.0, 0x00FFFF01},  // blue -255 sets the bits above; alpha comes last
+        {0x00000000, 0x0000FF00, 2.0, 0x0001FE00},  // past 1 green (510) spills into red
+        {0x00000000, 0x000000FF, -1.0, 0x00FFFF01},  // blue -255 ORs into red, green; alpha last
     };
     for (const auto& c : cases)
         EXPECT_EQ(static_cast<uint32_t>(Color::mix(bits(c.a), bits(c.b), c.t).value), c.out)
@@ -169,7 +169,8 @@ TEST(ColorRandom, DrawsOnlyForAbsentChannelsInOrder) {
     }
     for (int i = 0; i < 200; ++i) {
         const Color c = Color::random();
-        for (int32_t v : {Color::get_alpha(c), Color::get_red(c), Color::get_green(c), Color::get_blue(c)}) {
+        for (int32_t v :
+             {Color::get_alpha(c), Color::get_red(c), Color::get_green(c), Color::get_blue(c)}) {
             ASSERT_GE(v, 0);
             ASSERT_LE(v, 255);
         }

@@ -56,11 +56,13 @@ TEST(ParseFloat, ReadsLikeStrtod) {
         {u"1.5\u0663", 1.5},          // a non-ASCII digit ends the number
         {String(u"2.5\0" u"7", 5), 2.5},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(plat::parseFloat(c.in), c.out) << plat::toUtf8(c.in);
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(plat::parseFloat(c.in), c.out) << plat::toUtf8(c.in);
 }
 
 TEST(ParseFloat, TextWithoutNumberIsNaN) {
-    for (const String& s : {String(u"abc"), String(u""), String(u"  "), String(u"-"), String(u"\uFF11")})
+    for (const String& s :
+         {String(u"abc"), String(u""), String(u"  "), String(u"-"), String(u"\uFF11")})
         EXPECT_TRUE(std::isnan(plat::parseFloat(s))) << plat::toUtf8(s);
     EXPECT_TRUE(std::isinf(plat::parseFloat(u"inf")));
 }
