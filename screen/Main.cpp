@@ -10,6 +10,7 @@
 //   7. orientation and scale
 #include "screen/Main.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "components/Log.h"
@@ -471,6 +472,12 @@ void Main::resize() {
     int32_t W = 0;
     int32_t H = 0;
     windowSize(W, H);
+    // A window dragged down to a few pixels would shrink the layout's pictures to nothing,
+    // and a picture of no pixels cannot be scaled back when the window grows again: lay
+    // out for at least this size, the rest overhangs the window.
+    constexpr int32_t kMinSide = 64;
+    W = std::max(W, kMinSide);
+    H = std::max(H, kMinSide);
     if (W < H) {
         use_stage.width = base_stage_tate.width;
         use_stage.height = base_stage_tate.height;

@@ -53,6 +53,19 @@ TEST_F(ScreenTest, ResizeWorkedValues) {
     }
 }
 
+TEST_F(ScreenTest, ATinyWindowDoesNotCollapseTheLayout) {
+    boot();
+    for (auto [w, h] : {std::pair{1, 1}, {1200, 800}, {2, 600}, {1200, 800}, {0, 0}, {720, 1280}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        EXPECT_NO_THROW(stage->setSize(w, h));
+    }
+    EXPECT_DOUBLE_EQ(game->screen_scale, 1.2);
+    EXPECT_EQ(game->image_eventText->bitmapData()->width(), 672);  // 560 x 1.2
+    stage->setSize(1, 1);
+    EXPECT_DOUBLE_EQ(game->screen_scale, 0.08);
+    EXPECT_GT(game->image->bitmapData()->width(), 0);
+}
+
 TEST_F(ScreenTest, EachOrientationPositionsItsOwnLayout) {
     boot(600, 800);
     EXPECT_EQ(game->event_box->x(), 20);
