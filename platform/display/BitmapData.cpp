@@ -403,12 +403,13 @@ void BitmapData::drawList(const DrawList& list, const std::optional<Rectangle>& 
     cairo_t* cr = impl_->cr;
     cairo_save(cr);
     cairo_identity_matrix(cr);
+    std::vector<Rectangle> region;
     if (clip) {
-        cairo_rectangle(cr, clip->x, clip->y, clip->width, clip->height);
-        cairo_clip(cr);
+        region.push_back(*clip);
+        cairo_backend::clipTo(cr, region);
     }
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_backend::run(cr, list);
+    cairo_backend::run(cr, list, clip ? &region : nullptr);
     cairo_restore(cr);
     cairo_surface_flush(impl_->surface);
     recordDrawDamage(list, clip);

@@ -51,21 +51,32 @@ bool touches(const Rectangle& bounds, const std::vector<Rectangle>& region) {
     return false;
 }
 
-// Whether a bitmap command can change anything in the region: only where its source has
-// ink (a layer that is clear where the damage lies is skipped).
-bool inkTouches(const DrawCommand& cmd, const std::vector<Rectangle>& region) {
+// Where a bitmap command can change anything: the parts of the region (or of the whole
+// target) where its source has ink, in target pixels. Returns false when that is everywhere
+// the command reaches (an opaque source, or an alpha offset that shows transparent pixels).
+bool inkBoxes(const DrawCommand& cmd, const std::vector<Rectangle>* region,
+              std::vector<Rectangle>& out) {
     const BitmapData& bmp = *cmd.bitmap;
-    if (!bmp.transparent() || cmd.colorTransform.alphaOffset > 0) return true;
+    if (!bmp.transparent() || cmd.colorTransform.alphaOffset > 0) return false;
     for (Rectangle i : bmp.ink()) {
         if (cmd.smoothing) i = {i.x - 1, i.y - 1, i.width + 2, i.height + 2};
         i = i.intersection(cmd.source);
         if (i.isEmpty()) continue;
         Rectangle t = cmd.matrix.transformRect(i);
-        t = {std::floor(t.x), std::floor(t.y), std::ceil(t.right()) - std::floor(t.x),
-             std::ceil(t.bottom()) - std::floor(t.y)};
-        if (touches(t.intersection(cmd.bounds), region)) return true;
+        t = Rectangle{std::floor(t.x), std::floor(t.y), std::ceil(t.right()) - std::floor(t.x),
+                      std::ceil(t.bottom()) - std::floor(t.y)}
+                .intersection(cmd.bounds);
+        if (t.isEmpty()) continue;
+        if (!region) {
+            out.push_back(t);
+            continue;
+        }
+        for (const Rectangle& r : *region) {
+            Rectangle a = t.intersection(r);
+            if (!a.isEmpty()) out.push_back(a);
+        }
     }
-    return false;
+    return true;
 }
 
 void setMatrix(cairo_t* cr, const Matrix& m) {
@@ -74,7 +85,14 @@ void setMatrix(cairo_t* cr, const Matrix& m) {
     cairo_set_matrix(cr, &cm);
 }
 
-void runBitmap(cairo_t* cr, const DrawCommand& cmd) {
+// A whole bitmap at scale 1 on whole pixels: a plain copy, no sampling.
+bool isBlit(const DrawCommand& cmd) {
+    const Matrix& m = cmd.matrix;
+    return m.a == 1 && m.d == 1 && m.b == 0 && m.c == 0 && m.tx == std::floor(m.tx) &&
+           m.ty == std::floor(m.ty) && cmd.source == cmd.bitmap->rect();
+}
+
+void runBitmap(cairo_t* cr, const DrawCommand& cmd, const std::vector<Rectangle>* boxes) {
     const BitmapData& bmp = *cmd.bitmap;
     // Integer part of the bitmap actually sampled.
     int x0 = std::max(0, static_cast<int>(std::floor(cmd.source.x)));
@@ -101,6 +119,11 @@ void runBitmap(cairo_t* cr, const DrawCommand& cmd) {
     if (!surface) return;
 
     cairo_save(cr);
+    if (boxes) {
+        // The boxes lie inside the region already: a fresh clip is cheaper than intersecting.
+        cairo_reset_clip(cr);
+        clipTo(cr, *boxes);
+    }
     if (cmd.clip) {
         cairo_rectangle(cr, cmd.clip->x, cmd.clip->y, cmd.clip->width, cmd.clip->height);
         cairo_clip(cr);
@@ -108,9 +131,7 @@ void runBitmap(cairo_t* cr, const DrawCommand& cmd) {
     const Matrix& m = cmd.matrix;
     // A whole bitmap at scale 1 on whole pixels is a plain copy: no sampling, no padding,
     // which lets pixman take its fastest paths.
-    bool blit = m.a == 1 && m.d == 1 && m.b == 0 && m.c == 0 && m.tx == std::floor(m.tx) &&
-                m.ty == std::floor(m.ty) && x0 == 0 && y0 == 0 && x1 == bmp.width() &&
-                y1 == bmp.height() && cmd.source == bmp.rect();
+    bool blit = isBlit(cmd);
     setMatrix(cr, m);
     if (!blit) {
         cairo_rectangle(cr, cmd.source.x, cmd.source.y, cmd.source.width, cmd.source.height);
@@ -181,15 +202,86 @@ void clipTo(cairo_t* cr, const std::vector<Rectangle>& region) {
     cairo_clip(cr);
 }
 
+namespace {
+
+void runFrom(cairo_t* cr, const DrawList& list, size_t first, const std::vector<Rectangle>* region);
+
+// Whether the command paints every pixel of r opaque, hiding what lies under it.
+bool covers(const DrawCommand& cmd, const Rectangle& r) {
+    return cmd.kind == DrawCommand::Kind::BITMAP && cmd.bitmap && !cmd.bitmap->transparent() &&
+           !cmd.clip && isBlit(cmd) && cmd.colorTransform.isAlphaOnly() &&
+           cmd.colorTransform.alphaMultiplier >= 1 && r.x >= cmd.bounds.x &&
+           r.y >= cmd.bounds.y && r.right() <= cmd.bounds.right() &&
+           r.bottom() <= cmd.bounds.bottom();
+}
+
+}  // namespace
+
+void composeRegion(cairo_t* cr, uint32_t background, const DrawList& list,
+                   const std::vector<Rectangle>& region) {
+    if (region.empty()) return;
+    // Start at the last opaque bitmap that covers all of the region, if any.
+    const auto& cmds = list.commands();
+    size_t first = 0;
+    bool hidden = false;
+    for (size_t i = cmds.size(); i-- > 0 && !hidden;) {
+        hidden = std::all_of(region.begin(), region.end(),
+                             [&](const Rectangle& r) { return covers(cmds[i], r); });
+        if (hidden) first = i;
+    }
+    cairo_save(cr);
+    clipTo(cr, region);
+    if (!hidden) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgb(cr, ((background >> 16) & 255) / 255.0,
+                             ((background >> 8) & 255) / 255.0, (background & 255) / 255.0);
+        cairo_paint(cr);
+    }
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    runFrom(cr, list, first, &region);
+    cairo_restore(cr);
+}
+
 void run(cairo_t* cr, const DrawList& list, const std::vector<Rectangle>* region) {
-    for (const DrawCommand& cmd : list.commands()) {
+    runFrom(cr, list, 0, region);
+}
+
+namespace {
+
+void runFrom(cairo_t* cr, const DrawList& list, size_t first, const std::vector<Rectangle>* region) {
+    std::vector<Rectangle> boxes;
+    const auto& cmds = list.commands();
+    for (size_t index = first; index < cmds.size(); ++index) {
+        const DrawCommand& cmd = cmds[index];
         if (region && !touches(cmd.bounds, *region)) continue;
         if (cmd.kind == DrawCommand::Kind::BITMAP) {
-            if (cmd.bitmap && (!region || inkTouches(cmd, *region))) runBitmap(cr, cmd);
+            if (!cmd.bitmap) continue;
+            boxes.clear();
+            if (!inkBoxes(cmd, region, boxes)) {
+                runBitmap(cr, cmd, nullptr);
+                continue;
+            }
+            if (boxes.empty()) continue;  // clear wherever it would draw
+            // Clip to the ink only where that saves much of the work, and only for plain
+            // copies: elsewhere the clip would change how Cairo rasterises the edges, and a
+            // partial redraw must give the pixels of a full one.
+            double inked = 0, reached = 0;
+            for (const Rectangle& b : boxes) inked += b.width * b.height;
+            if (region) {
+                for (const Rectangle& r : *region) {
+                    Rectangle a = r.intersection(cmd.bounds);
+                    reached += a.isEmpty() ? 0 : a.width * a.height;
+                }
+            } else {
+                reached = cmd.bounds.width * cmd.bounds.height;
+            }
+            runBitmap(cr, cmd, isBlit(cmd) && inked * 2 < reached ? &boxes : nullptr);
         } else {
             runFill(cr, cmd);
         }
     }
 }
+
+}  // namespace
 
 }  // namespace plat::cairo_backend

@@ -11,9 +11,16 @@
 namespace plat::cairo_backend {
 
 // Runs the commands in order over what `cr`'s target holds, source-over. When `region` is
-// given, drawing is limited to those integer rectangles (target pixels) and commands that
-// miss them all are skipped.
+// given, `cr` must already be clipped to it, and drawing is limited to those rectangles
+// (target pixels): commands that miss them all, or whose ink does, are skipped. Without a
+// region, `cr` must not be clipped.
 void run(cairo_t* cr, const DrawList& list, const std::vector<Rectangle>* region = nullptr);
+
+// Redraws the rectangles `region` (integer target pixels) of cr's target: the opaque
+// background colour (0xRRGGBB), then the commands. What lies under an opaque bitmap that
+// covers the whole region is skipped.
+void composeRegion(cairo_t* cr, uint32_t background, const DrawList& list,
+                   const std::vector<Rectangle>& region);
 
 // Limits `cr` to the union of the rectangles (target pixels).
 void clipTo(cairo_t* cr, const std::vector<Rectangle>& region);

@@ -230,15 +230,7 @@ std::vector<Stage::IntRect> Stage::compose(PixelBuffer& target) {
         std::vector<Rectangle> region;
         region.reserve(rects.size());
         for (const IntRect& r : rects) region.push_back({double(r.x), double(r.y), double(r.w), double(r.h)});
-        cairo_save(cr);
-        cairo_backend::clipTo(cr, region);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_rgb(cr, ((color_ >> 16) & 255) / 255.0, ((color_ >> 8) & 255) / 255.0,
-                             (color_ & 255) / 255.0);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        cairo_backend::run(cr, next, &region);
-        cairo_restore(cr);
+        cairo_backend::composeRegion(cr, color_, next, region);
         cairo_surface_flush(backend_->surface);
     }
     last_ = std::move(next);
