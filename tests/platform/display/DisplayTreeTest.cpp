@@ -179,3 +179,28 @@ TEST(DisplayBadInput, NaNOrZeroScaleShowsNothingAndIsHitNowhere) {
     s->setScaleX(1);
     EXPECT_EQ(stage.objectUnderPoint(0, 5), s.get());
 }
+
+TEST(DisplayRendering, AutoSnappingKeepsUnscaledBitmapsCrisp) {
+    struct Case {
+        PixelSnapping snapping;
+        double scale;
+        bool crisp;
+    };
+    const Case cases[] = {{PixelSnapping::AUTO, 1, true},
+                          {PixelSnapping::AUTO, 2, true},
+                          {PixelSnapping::AUTO, 1.5, false},
+                          {PixelSnapping::NEVER, 1, false},
+                          {PixelSnapping::ALWAYS, 1.5, true}};
+    for (const Case& c : cases) {
+        Stage stage(40, 10, 0xFFFFFF);
+        auto b = std::make_shared<Bitmap>(std::make_shared<BitmapData>(4, 4, false, 0xFF000000),
+                                          c.snapping);
+        b->setX(10.4);
+        b->setScaleX(c.scale);
+        stage.addChild(b);
+        auto shot = stage.renderToBitmap();
+        // Crisp: the left edge lands on pixel 10, fully black.
+        bool crisp = shot->getPixel32(10, 1) == 0xFF000000u && shot->getPixel32(9, 1) == 0xFFFFFFFFu;
+        EXPECT_EQ(crisp, c.crisp) << int(c.snapping) << " x" << c.scale;
+    }
+}
