@@ -168,13 +168,14 @@ int main(int argc, char** argv) {
     // Readiness and the figures come from timers of their own: a static screen gives the
     // loop no other reason to wake.
     bool ready = false;
-    int64_t windowStart = 0, firedAtStart = 0, turnsAtStart = 0, framesAtStart = 0;
+    int64_t windowStart = 0, firedAtStart = 0, turnsAtStart = 0, framesAtStart = 0, pixelsAtStart = 0;
     double cpuAtStart = 0;
     auto mark = [&] {
         windowStart = clock::monotonicMillis();
         firedAtStart = fired;
         turnsAtStart = app.turns();
         framesAtStart = window->frameStats().frames;
+        pixelsAtStart = window->frameStats().pixels;
         cpuAtStart = cpuSeconds();
     };
     Timer report(reportMs > 0 ? reportMs : 1000);
@@ -185,10 +186,15 @@ int main(int argc, char** argv) {
         char line[256];
         std::snprintf(line, sizeof line,
                       "stats ms=%lld timer_per_s=%.0f turns_per_s=%.0f frames_per_s=%.1f cpu_s=%.3f "
-                      "cpu_s_per_min=%.2f",
+                      "cpu_s_per_min=%.2f px_per_frame=%lld last_rects=%zu",
                       static_cast<long long>(now - windowStart), (fired - firedAtStart) / secs,
                       (app.turns() - turnsAtStart) / secs, (window->frameStats().frames - framesAtStart) / secs,
-                      cpu, cpu / secs * 60);
+                      cpu, cpu / secs * 60,
+                      static_cast<long long>(window->frameStats().frames > framesAtStart
+                                                 ? (window->frameStats().pixels - pixelsAtStart) /
+                                                       (window->frameStats().frames - framesAtStart)
+                                                 : 0),
+                      window->frameStats().lastRects.size());
         say(line);
         mark();
     });
