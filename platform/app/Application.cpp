@@ -142,12 +142,21 @@ bool Application::runTurn(std::optional<int64_t> maxWaitMs) {
     int64_t timeout = wake ? std::max<int64_t>(0, *wake - now) : -1;
     if (maxWaitMs) timeout = timeout < 0 ? *maxWaitMs : std::min(timeout, *maxWaitMs);
     if (timeout == 0) return true;
-    if (d.videoStarted) {
-        if (SDL_WaitEventTimeout(&e, timeout < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeout, INT_MAX))))
-            d.handle(e);
-    } else if (timeout > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(timeout));
+    if (!d.videoStarted) {
+        if (timeout > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeout));
+        return !d.quitting;
     }
+    // SDL waits in whole milliseconds and wakes late; the time left in the current
+    // millisecond counts, so a 1 ms timer keeps its rate: the last part of a wait shorter
+    // than a millisecond is a plain sleep (events wait for it, under a millisecond).
+    const int64_t intoMs = std::chrono::duration_cast<std::chrono::microseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch()).count() % 1000;
+    if (timeout > 0 && timeout * 1000 - intoMs < 1000) {
+        std::this_thread::sleep_for(std::chrono::microseconds(timeout * 1000 - intoMs));
+        return !d.quitting;
+    }
+    const int waitMs = timeout < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeout - 1, INT_MAX));
+    if (SDL_WaitEventTimeout(&e, waitMs)) d.handle(e);
     return !d.quitting;
 }
 
