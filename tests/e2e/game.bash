@@ -7,6 +7,8 @@
 #   brightness <file> <region>     mean brightness, 0..255
 #   changed_pixels <a> <b> <region> pixels that differ by more than 8 %
 #   click_at <x> <y>               a click at window coordinates, then a short pause
+#   wait_for_text <file> <region> <min> [s]  screenshots into <file> until the region holds
+#                                  at least <min> dark pixels (default: up to 10 s)
 
 game_start() {
   local log="$1"; shift
@@ -41,6 +43,16 @@ changed_pixels() {
 click_at() {
   e2e_click "$1" "$2"
   sleep 0.2
+}
+
+wait_for_text() {
+  local file="$1" region="$2" min="$3" secs="${4:-10}" i
+  for i in $(seq 1 $((secs * 4))); do
+    game_shot "$file"
+    [ "$(dark_pixels "$file" "$region")" -ge "$min" ] && return 0
+    sleep 0.25
+  done
+  return 1
 }
 
 # Landscape regions at 1200 x 800 (scale 1).

@@ -93,8 +93,9 @@ panels() {
   game_shot "$s-slider0.png"
   hover "$away_x" "$away_y"
   click_at "$box_x" "$box_y"  # the page on screen was finished by the slider: on to the next
+  sleep 0.3
   game_shot "$s-whole.png"
-  sleep 1.2
+  sleep 1.0
   game_shot "$E2E_TMP/later.png"
   [ "$(dark_pixels "$s-whole.png" "$text_region")" -gt 200 ] || e2e_fail "$name: no text after the click"
   local grown

@@ -13,14 +13,12 @@ mkdir -p "$shots"
 e2e_start_x
 
 game_start "$E2E_TMP/game.log"
-sleep 1.2
-game_shot "$shots/play_start.png"
+wait_for_text "$shots/play_start.png" "$YOKO_TEXT" 300 ||
+  e2e_fail "no text in the text box at start ($(dark_pixels "$shots/play_start.png" "$YOKO_TEXT") dark pixels)"
 sleep 0.1
 game_shot "$E2E_TMP/start_later.png"
 kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the game ended: $(cat "$E2E_TMP/game.log")"
 
-dark="$(dark_pixels "$shots/play_start.png" "$YOKO_TEXT")"
-[ "$dark" -gt 300 ] || e2e_fail "no text in the text box at start ($dark dark pixels)"
 colours="$("$CONVERT" "$shots/play_start.png" -crop "$YOKO_SKY" +repage -format %k info:)"
 [ "$colours" -gt 2000 ] || e2e_fail "no background picture ($colours colours above the text box)"
 rain="$(changed_pixels "$shots/play_start.png" "$E2E_TMP/start_later.png" "$YOKO_SKY")"
@@ -84,11 +82,9 @@ kill "$E2E_PID"; wait "$E2E_PID" 2>/dev/null
 
 # Started in portrait.
 game_start "$E2E_TMP/portrait.log" --window-width=600 --window-height=800
-sleep 1.2
-game_shot "$shots/play_start_600x800.png"
+wait_for_text "$shots/play_start_600x800.png" "$TATE_TEXT" 300 ||
+  e2e_fail "no text in the portrait text box at start"
 box="$(brightness "$shots/play_start_600x800.png" "$TATE_BOX")"
 [ "$box" -gt 150 ] || e2e_fail "no portrait text box at start (brightness $box)"
-[ "$(dark_pixels "$shots/play_start_600x800.png" "$TATE_TEXT")" -gt 300 ] ||
-  e2e_fail "no text in the portrait text box at start"
 kill "$E2E_PID"; wait "$E2E_PID" 2>/dev/null
 echo "1 passed, 0 failed"
