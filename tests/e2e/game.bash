@@ -25,6 +25,11 @@ game_shot() {
   "$CONVERT" "$E2E_TMP/root.png" -crop "${w}x${h}+${x}+${y}" +repage "$file"
 }
 
+region_area() {
+  local wh="${1%%+*}"
+  echo $(( ${wh%x*} * ${wh#*x} ))
+}
+
 dark_pixels() {
   "$CONVERT" "$1" -crop "$2" +repage -colorspace gray -threshold 20% \
     -format "%[fx:int((1-mean)*w*h+0.5)]" info:
@@ -46,10 +51,12 @@ click_at() {
 }
 
 wait_for_text() {
-  local file="$1" region="$2" min="$3" secs="${4:-10}" i
+  local file="$1" region="$2" min="$3" secs="${4:-10}" i dark
   for i in $(seq 1 $((secs * 4))); do
     game_shot "$file"
-    [ "$(dark_pixels "$file" "$region")" -ge "$min" ] && return 0
+    # A window that has not shown its first frame yet is black: dark, but not text.
+    dark="$(dark_pixels "$file" "$region")"
+    [ "$dark" -ge "$min" ] && [ "$dark" -lt "$(region_area "$region")" / 2 ] && return 0
     sleep 0.25
   done
   return 1
