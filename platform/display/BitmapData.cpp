@@ -21,9 +21,11 @@ using cairo_backend::unpremultiply;
 namespace {
 
 constexpr int kMaxSide = 16384;
-// Damage history kept per bitmap; past it the oldest entries collapse into their union.
-constexpr size_t kMaxDamageEntries = 128;
-constexpr size_t kKeptDamageEntries = 64;
+// Damage history kept per bitmap; past it the oldest entries collapse into their union. A
+// viewer more than the kept entries behind gets that union, so the history must span more
+// than a late frame of the busiest layer (the rain: 20 rectangles every 10 ms).
+constexpr size_t kMaxDamageEntries = 512;
+constexpr size_t kKeptDamageEntries = 256;
 // Ink rectangles kept per bitmap; past it the two closest merge.
 constexpr size_t kMaxInk = 48;
 
@@ -122,8 +124,10 @@ uint64_t BitmapData::changeEpoch() { return epoch.load(std::memory_order_relaxed
 void BitmapData::recordDamage(const Rectangle& r) {
     if (r.isEmpty()) return;
     epoch.fetch_add(1, std::memory_order_relaxed);
-    damage_.push_back({version_, r});
-    if (damage_.size() > kMaxDamageEntries) {
+    // An older rectangle inside this one tells a viewer nothing more: clearing a layer
+    // repeats the rectangles its last drawing recorded.
+    std::erase_if(damage_, [&](const DamageEntry& e) { return containsRect(r, e.rect); });
+    if (damage_.size() >= kMaxDamageEntries) {
         size_t collapse = damage_.size() - kKeptDamageEntries;
         Rectangle u;
         uint64_t v = 0;
@@ -134,6 +138,7 @@ void BitmapData::recordDamage(const Rectangle& r) {
         damage_.erase(damage_.begin(), damage_.begin() + collapse);
         damage_.insert(damage_.begin(), DamageEntry{v, u});
     }
+    damage_.push_back({version_, r});
     if (impl_->surface)
         cairo_surface_mark_dirty_rectangle(impl_->surface, int(r.x), int(r.y), int(r.width),
                                            int(r.height));
@@ -142,8 +147,10 @@ void BitmapData::recordDamage(const Rectangle& r) {
 bool BitmapData::damageSince(uint64_t since, std::vector<Rectangle>& out) const {
     if (since >= version_) return true;
     if (since < historyStart_) return false;
-    for (const DamageEntry& e : damage_)
-        if (e.version > since) out.push_back(e.rect);
+    // Entries are in version order.
+    auto first = std::partition_point(damage_.begin(), damage_.end(),
+                                      [&](const DamageEntry& e) { return e.version <= since; });
+    for (auto it = first; it != damage_.end(); ++it) out.push_back(it->rect);
     return true;
 }
 

@@ -17,6 +17,9 @@ namespace {
 
 // Past this many rectangles the stage composes their union instead.
 constexpr size_t kMaxRects = 64;
+// Past this many before merging too (merging costs the square of the count). A frame that
+// comes late after several rain steps brings a few hundred.
+constexpr size_t kMaxRawRects = 1024;
 
 struct CommandKey {
     const void* owner;
@@ -72,7 +75,7 @@ std::vector<Stage::IntRect> normalize(const std::vector<Rectangle>& damage, int 
         for (const auto& r : rects) u = unite(u, r);
         return std::vector<Stage::IntRect>{u};
     };
-    if (rects.size() > 4 * kMaxRects) return unionAll();
+    if (rects.size() > kMaxRawRects) return unionAll();
     // Grow each rectangle by every later one worth merging into it; a grown rectangle is
     // checked again against the rest.
     for (size_t i = 0; i < rects.size(); ++i) {

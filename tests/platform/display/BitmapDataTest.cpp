@@ -305,11 +305,11 @@ TEST(BitmapDataDamage, ClearingALayerOfTwentyDropsDamagesTwentyDropSizedRects) {
 TEST(BitmapDataDamage, SharedDataHistoryCollapsesButStaysConservative) {
     BitmapData b(200, 200, true, 0);
     uint64_t start = b.version();
-    for (int i = 0; i < 500; ++i) b.setPixel32(i % 200, i / 200, 0xFF000000);
+    for (int i = 0; i < 2000; ++i) b.setPixel32(i % 200, i / 200, 0xFF000000);
     std::vector<Rectangle> out;
     ASSERT_TRUE(b.damageSince(start, out));
-    EXPECT_LE(out.size(), 128u);
+    EXPECT_LE(out.size(), 512u);
     Rectangle all;
     for (const Rectangle& r : out) all = all.unionWith(r);
-    EXPECT_EQ(all, (Rectangle{0, 0, 200, 3}));
+    EXPECT_EQ(all, (Rectangle{0, 0, 200, 10}));
 }
