@@ -3,7 +3,8 @@
 #   -DSOURCE_DATA=<repo>/data  -DOUT_DIR=<build dir>  -DFONT_MINCHO=<ttf>  -DFONT_PEN=<ttf>
 # Copies every file of SOURCE_DATA to OUT_DIR/data (only when changed), removes copies whose
 # source is gone, copies the two fonts to OUT_DIR/data/font under the names the game uses, and
-# writes OUT_DIR/manifest/default.json with one entry per file.
+# writes OUT_DIR/manifest/default.json with one entry per file, marking what the start needs
+# for preloading.
 cmake_minimum_required(VERSION 3.25)
 
 set(fonts "font/BIZUDPMincho-Regular.ttf" "font/tarvikPen.ttf")
@@ -40,6 +41,23 @@ foreach(f IN LISTS placed)
   endif()
 endforeach()
 
+# Preloaded: what the first screen needs (the fonts, both layouts, the opening script, the
+# text box, the rain and the opening's first background). Every other picture is decoded on
+# its first use.
+set(preload ${fonts} "stage_yoko.xml" "stage_tate.xml" "event/opn.dat" "img/text_back.png"
+    "img/ame.png")
+if(EXISTS "${SOURCE_DATA}/event/opn.dat")
+  file(STRINGS "${SOURCE_DATA}/event/opn.dat" first_back REGEX "^>img_back>" LIMIT_COUNT 1)
+  if(first_back)
+    string(REGEX REPLACE "^>img_back>" "" first_back "${first_back}")
+    string(STRIP "${first_back}" first_back)
+    if(NOT first_back MATCHES "\\.png")
+      string(APPEND first_back ".jpg")
+    endif()
+    list(APPEND preload "img/${first_back}")
+  endif()
+endif()
+
 set(all ${files} ${fonts})
 list(SORT all)
 set(json "{\"name\":\"default\",\"rootPath\":\"../\",\"assets\":[]}")
@@ -67,7 +85,7 @@ foreach(f IN LISTS all)
     list(GET font_classes ${font_index} cls)
     string(JSON entry SET "${entry}" className "\"${cls}\"")
   endif()
-  if(type STREQUAL "IMAGE" OR type STREQUAL "FONT")
+  if(f IN_LIST preload)
     string(JSON entry SET "${entry}" preload "true")
   endif()
   string(JSON json SET "${json}" assets ${index} "${entry}")

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "platform/app/Application.h"
 #include "platform/app/System.h"
@@ -22,6 +25,12 @@ extern const unsigned char q2IconPng[];
 extern const std::size_t q2IconPngSize;
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Bitmaps are large and come and go with every layout pass. A fixed threshold keeps
+    // them in their own mappings, returned to the system when freed; glibc's sliding
+    // threshold would otherwise move them onto the heap, which keeps what is freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     try {
         registerClasses();
         plat::System::setCommandLine(argc, argv);

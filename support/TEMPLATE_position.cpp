@@ -66,6 +66,10 @@ void resampleImg(plat::Bitmap& bitmap, double w, double h, const String& name) {
                           u": its picture is 0 pixels wide and cannot be scaled");
     }
     auto clone = current->clone();
+    // The old pixels go before the canvas is made, the clone right after the draw: a layer
+    // the size of the window is never held three times over.
+    current.reset();
+    bitmap.setBitmapData(nullptr);
     const double fw = floored(w);
     const double fh = floored(h);
     auto canvas = std::make_shared<plat::BitmapData>(static_cast<int>(fw), static_cast<int>(fh), true,
@@ -76,6 +80,7 @@ void resampleImg(plat::Bitmap& bitmap, double w, double h, const String& name) {
     plat::Matrix matrix;
     matrix.scale(k, k);
     canvas->draw(*clone, matrix, std::nullopt, plat::BlendMode::NORMAL, std::nullopt, true);
+    clone.reset();
 }
 
 void formatText(plat::TextField& field, const pugi::xml_node& element, double w, double h, double s) {

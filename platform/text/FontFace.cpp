@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <unordered_map>
 
@@ -48,10 +47,11 @@ int64_t toFixed(double pixelSize) { return std::llround(pixelSize * 64.0); }
 struct FontFace::Impl {
     std::string path;
     std::string family;
-    std::string bytes;  // the file; FreeType and HarfBuzz both read from it
+    // The file, mapped read-only where the system can (else read once): FreeType and
+    // HarfBuzz both read from it, and only the pages they touch take memory.
+    hb_blob_t* blob = nullptr;
     std::shared_ptr<FtLibrary> library;
     FT_Face face = nullptr;
-    hb_blob_t* blob = nullptr;
     hb_face_t* hbFace = nullptr;
     hb_font_t* hbFont = nullptr;
     hb_buffer_t* buffer = nullptr;
@@ -65,8 +65,8 @@ struct FontFace::Impl {
         if (buffer) hb_buffer_destroy(buffer);
         if (hbFont) hb_font_destroy(hbFont);
         if (hbFace) hb_face_destroy(hbFace);
-        if (blob) hb_blob_destroy(blob);
         if (face) FT_Done_Face(face);  // also frees its FT_Size objects
+        if (blob) hb_blob_destroy(blob);  // after the faces that read from it
     }
 
     FT_Size sizeFor(int64_t fixed) {
@@ -103,18 +103,21 @@ std::shared_ptr<FontFace> FontFace::open(const std::string& path, std::string* e
     }
     auto impl = std::make_unique<Impl>();
     impl->path = path;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    if (size < 0) return fail("cannot read font file \"" + path + "\"");
-    impl->bytes.resize(static_cast<size_t>(size));
-    in.seekg(0);
-    if (!in.read(impl->bytes.data(), size)) return fail("cannot read font file \"" + path + "\"");
+    impl->blob = hb_blob_create_from_file_or_fail(path.c_str());
+    if (!impl->blob) {
+        // An empty file gives no blob either; it is no font rather than unreadable.
+        if (std::filesystem::file_size(path, ec) == 0 && !ec) {
+            return fail("\"" + path + "\" is not a font file");
+        }
+        return fail("cannot read font file \"" + path + "\"");
+    }
+    unsigned int length = 0;
+    const char* data = hb_blob_get_data(impl->blob, &length);
     impl->library = ftLibrary();
     if (!impl->library->lib) return fail("no font engine for \"" + path + "\"");
-    if (impl->bytes.empty() ||
-        FT_New_Memory_Face(impl->library->lib,
-                           reinterpret_cast<const FT_Byte*>(impl->bytes.data()),
-                           static_cast<FT_Long>(impl->bytes.size()), 0, &impl->face) != 0) {
+    if (length == 0 ||
+        FT_New_Memory_Face(impl->library->lib, reinterpret_cast<const FT_Byte*>(data),
+                           static_cast<FT_Long>(length), 0, &impl->face) != 0) {
         impl->face = nullptr;
         return fail("\"" + path + "\" is not a font file");
     }
@@ -124,8 +127,6 @@ std::shared_ptr<FontFace> FontFace::open(const std::string& path, std::string* e
     impl->upem = impl->face->units_per_EM;
     if (impl->face->family_name) impl->family = impl->face->family_name;
 
-    impl->blob = hb_blob_create(impl->bytes.data(), static_cast<unsigned>(impl->bytes.size()),
-                                HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     impl->hbFace = hb_face_create(impl->blob, 0);
     impl->hbFont = hb_font_create(impl->hbFace);
     // Shape in font units; callers scale linearly to their pixel size.

@@ -30,10 +30,13 @@ TEST(FontFace, SharesOneFacePerFile) {
 
 TEST(FontFace, RefusesMissingAndNonFontFiles) {
     const std::string junk = std::string(Q2_BINARY_DIR) + "/not-a-font.ttf";
+    const std::string empty = std::string(Q2_BINARY_DIR) + "/empty-font.ttf";
     std::ofstream(junk) << "this is not a font";
+    std::ofstream{empty};
     struct Case { std::string path; const char* reason; };
     const Case cases[] = {{"/nonexistent/dir/none.ttf", "cannot open"},
                           {junk, "is not a font"},
+                          {empty, "is not a font"},
                           {"/", "cannot open"}};
     for (const Case& c : cases) {
         std::string error;
