@@ -17,7 +17,7 @@ function(q2_library name)
 endfunction()
 
 # q2_tests(<library>): tests/<library folder with / as _>/*.cpp -> test_<library>, run by CTest.
-# Files named *_display*.cpp are labelled "display" so they can run apart.
+# Every test is labelled "unit" (the sanitizer build runs `ctest -L unit`).
 function(q2_tests lib)
   string(REPLACE "_" "/" folder ${lib})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)

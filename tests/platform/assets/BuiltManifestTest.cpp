@@ -47,7 +47,9 @@ TEST(BuiltManifest, ListsEveryDataFileAndBothFontsWithTheirClasses) {
         {".png", "IMAGE"}, {".jpg", "IMAGE"}, {".xml", "TEXT"}, {".dat", "TEXT"}, {".ttf", "FONT"}};
     for (const auto& [id, e] : byId) {
         auto it = types.find(fs::path(id).extension().string());
-        if (it != types.end()) EXPECT_EQ(e["type"], it->second) << id;
+        if (it != types.end()) {
+            EXPECT_EQ(e["type"], it->second) << id;
+        }
     }
 }
 
