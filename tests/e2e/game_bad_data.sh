@@ -27,24 +27,24 @@ printf '<layout>\n  <img name="stage_back" width="1200"\n' >"$COPY/data/stage_yo
 log="$E2E_TMP/broken.log"
 (cd "$E2E_TMP" && exec "$GAME") >"$log" 2>&1 &
 E2E_PID=$!
-# The report: the "Error" box where the platform can show one (dismissed here), and the
-# same text on standard error.
+# The report: the "Error" box (its title is a UTF-8 WM_NAME, which xdotool's name search does
+# not read, so it is found in the window tree), dismissed with Return; the same text on stderr.
 box=""
-for _ in $(seq 1 100); do
-  box="$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -1)"
+for _ in $(seq 1 200); do
+  box="$(xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Error":.*/\1/p' | head -1)"
   [ -n "$box" ] && break
   kill -0 "$E2E_PID" 2>/dev/null || break
   sleep 0.05
 done
-if [ -n "$box" ]; then
-  sleep 0.3
-  import -window root "$shots/bad_layout_error.png" 2>/dev/null
-  xdotool key --window "$box" Return 2>/dev/null
-  for _ in $(seq 1 100); do kill -0 "$E2E_PID" 2>/dev/null || break; sleep 0.05; done
-  kill -0 "$E2E_PID" 2>/dev/null && xdotool windowclose "$box" 2>/dev/null
-else
-  echo "note: no \"Error\" box was shown; the report went to standard error only"
-fi
+[ -n "$box" ] || e2e_fail "no \"Error\" box appeared on a broken layout: $(cat "$log")"
+sleep 0.3
+e2e_shot "$shots/bad_layout_error.png" "$box"
+# Text and the OK button draw in colours other than the background.
+[ "$("$CONVERT" "$shots/bad_layout_error.png" -format %k info:)" -ge 3 ] ||
+  e2e_fail "the \"Error\" box shows no text"
+xdotool key --window "$box" Return 2>/dev/null
+for _ in $(seq 1 100); do kill -0 "$E2E_PID" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$E2E_PID" 2>/dev/null && e2e_fail "the game goes on after the \"Error\" box was dismissed"
 wait "$E2E_PID"
 rc=$?
 [ "$rc" -eq 255 ] || e2e_fail "the game ended with $rc, not -1, on a broken layout"
@@ -53,6 +53,16 @@ grep -qE "line [0-9]+, column [0-9]+" "$log" || e2e_fail "the report has no plac
 grep -qiE "error parsing|unexpected end" "$log" ||
   e2e_fail "the report lacks the parser's message: $(cat "$log")"
 E2E_PID=""
+
+# --- The same without any display: the text on stderr and -1, at once.
+start=$(date +%s)
+(cd "$E2E_TMP" && unset DISPLAY SDL_VIDEODRIVER WAYLAND_DISPLAY && exec timeout 20 "$GAME") \
+  >"$E2E_TMP/nodisplay.log" 2>&1
+rc=$?
+[ "$rc" -eq 255 ] || e2e_fail "without a display the game ended with $rc: $(cat "$E2E_TMP/nodisplay.log")"
+[ $(($(date +%s) - start)) -lt 10 ] || e2e_fail "without a display the report took too long"
+grep -q "stage_yoko" "$E2E_TMP/nodisplay.log" ||
+  e2e_fail "without a display the layout's report is missing: $(cat "$E2E_TMP/nodisplay.log")"
 
 # Plays the opening to its choices; returns when the buttons show.
 to_choices() {
