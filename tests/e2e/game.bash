@@ -56,7 +56,7 @@ wait_for_text() {
     game_shot "$file"
     # A window that has not shown its first frame yet is black: dark, but not text.
     dark="$(dark_pixels "$file" "$region")"
-    [ "$dark" -ge "$min" ] && [ "$dark" -lt "$(region_area "$region")" / 2 ] && return 0
+    [ "$dark" -ge "$min" ] && [ "$dark" -lt $(($(region_area "$region") / 2)) ] && return 0
     sleep 0.25
   done
   return 1
