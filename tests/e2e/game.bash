@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Helpers for the game's end-to-end tests; source after lib.sh. Regions are ImageMagick
 # geometries (WxH+X+Y) in window pixels.
+#   game_setup <build dir>         sets build, GAME and shots (made), checks the game, starts X
 #   game_start <log> [args]        starts the game, waits for its window (E2E_PID, E2E_WIN)
 #   game_shot <file>               the game's window, cut from a screenshot of the screen
 #   dark_pixels <file> <region>    pixels darker than 20 % grey (the story's text is black)
@@ -9,6 +10,15 @@
 #   click_at <x> <y>               a click at window coordinates, then a short pause
 #   wait_for_text <file> <region> <min> [s]  screenshots into <file> until the region holds
 #                                  at least <min> dark pixels (default: up to 10 s)
+
+game_setup() {
+  build="$1"
+  GAME="$build/Quenda2"
+  shots="$build/e2e-shots"
+  mkdir -p "$shots"
+  [ -x "$GAME" ] || e2e_fail "$GAME is not built"
+  e2e_start_x
+}
 
 game_start() {
   local log="$1"; shift

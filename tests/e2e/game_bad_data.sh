@@ -5,11 +5,7 @@
 # Usage: game_bad_data.sh <build dir>
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/game.bash"
-build="$1"
-shots="$build/e2e-shots"
-mkdir -p "$shots"
-[ -x "$build/Quenda2" ] || e2e_fail "$build/Quenda2 is not built"
-e2e_start_x
+game_setup "$1"
 
 # A copy of the game, its data and its manifest in a folder of its own.
 copy_game() {

@@ -5,12 +5,7 @@
 # Usage: game_panels.sh <build dir>
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/game.bash"
-build="$1"
-GAME="$build/Quenda2"
-shots="$build/e2e-shots"
-mkdir -p "$shots"
-[ -x "$GAME" ] || e2e_fail "$GAME is not built"
-e2e_start_x
+game_setup "$1"
 
 hover() {
   xdotool mousemove --window "$E2E_WIN" "$1" "$2"
