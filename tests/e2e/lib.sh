@@ -39,7 +39,10 @@ e2e_start_x() {
     E2E_XVFB_PID=$!
     local i
     for i in $(seq 1 100); do
-      if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+      # The lock names the server that owns the display: another test's Xvfb may have
+      # taken it a moment before ours.
+      if [ "$(tr -d ' \n' <"/tmp/.X${n}-lock" 2>/dev/null)" = "$E2E_XVFB_PID" ] &&
+        DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
         export DISPLAY=":$n"
         return 0
       fi
