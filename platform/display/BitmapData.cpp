@@ -511,30 +511,38 @@ std::shared_ptr<BitmapData> BitmapData::fromBytes(const std::string& bytes) {
     if (!rw) return nullptr;
     SDL_Surface* loaded = IMG_Load_RW(rw, 1);
     if (!loaded) return nullptr;
-    bool hasAlpha = loaded->format->Amask != 0 || loaded->format->palette != nullptr;
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
-    if (!argb) return nullptr;
-    std::shared_ptr<BitmapData> out;
-    if (argb->w > 0 && argb->h > 0 && argb->w <= kMaxSide && argb->h <= kMaxSide) {
-        out = std::make_shared<BitmapData>(argb->w, argb->h, hasAlpha, 0);
-        SDL_LockSurface(argb);
-        bool anyInk = false;
-        for (int y = 0; y < argb->h; ++y) {
-            const auto* srow = reinterpret_cast<const uint32_t*>(
-                static_cast<const unsigned char*>(argb->pixels) + size_t(y) * argb->pitch);
-            uint32_t* drow = out->pixels_.get() + size_t(y) * (out->stride_ / 4);
-            for (int x = 0; x < argb->w; ++x) {
-                uint32_t p = hasAlpha ? premultiply(srow[x]) : (srow[x] | 0xFF000000u);
-                drow[x] = p;
-                anyInk |= p != 0;
-            }
-        }
-        SDL_UnlockSurface(argb);
-        if (anyInk) out->ink_.assign(1, out->rect());
-        cairo_surface_mark_dirty(out->impl_->surface);
+    const bool hasAlpha = loaded->format->Amask != 0 || loaded->format->palette != nullptr;
+    if (loaded->format->palette) {
+        // Pixel conversion cannot read indexed pixels; expand them through a surface first.
+        SDL_Surface* expanded = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+        if (!expanded) return nullptr;
+        loaded = expanded;
     }
-    SDL_FreeSurface(argb);
+    std::shared_ptr<BitmapData> out;
+    if (loaded->w > 0 && loaded->h > 0 && loaded->w <= kMaxSide && loaded->h <= kMaxSide) {
+        // Convert straight into the bitmap's own buffer: a second full-size copy of a big
+        // picture would set the game's peak memory.
+        out = std::make_shared<BitmapData>(loaded->w, loaded->h, hasAlpha, 0);
+        if (SDL_ConvertPixels(loaded->w, loaded->h, loaded->format->format, loaded->pixels,
+                              loaded->pitch, SDL_PIXELFORMAT_ARGB8888, out->pixels_.get(),
+                              out->stride_) != 0) {
+            out.reset();
+        }
+    }
+    SDL_FreeSurface(loaded);
+    if (!out) return nullptr;
+    bool anyInk = false;
+    for (int y = 0; y < out->height_; ++y) {
+        uint32_t* row = out->pixels_.get() + size_t(y) * (out->stride_ / 4);
+        for (int x = 0; x < out->width_; ++x) {
+            const uint32_t p = hasAlpha ? premultiply(row[x]) : (row[x] | 0xFF000000u);
+            row[x] = p;
+            anyInk |= p != 0;
+        }
+    }
+    if (anyInk) out->ink_.assign(1, out->rect());
+    cairo_surface_mark_dirty(out->impl_->surface);
     return out;
 }
 

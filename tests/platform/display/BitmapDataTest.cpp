@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <SDL_image.h>
 
 #include <cmath>
@@ -242,6 +245,17 @@ TEST(BitmapDataCodec, PngRoundTripJpegAndBrokenBytes) {
     EXPECT_EQ(photo->width(), 16);
     EXPECT_FALSE(photo->transparent());
     EXPECT_TRUE(near(photo->getPixel32(8, 4), 0xFF2080C0, 6));
+
+    // An indexed PNG with a transparency table, as the game's rain drop is stored.
+    std::ifstream dropFile(std::string(Q2_SOURCE_DIR) + "/data/img/ame.png", std::ios::binary);
+    const std::string dropBytes((std::istreambuf_iterator<char>(dropFile)), {});
+    auto drop = BitmapData::fromBytes(dropBytes);
+    ASSERT_TRUE(drop);
+    EXPECT_EQ(drop->width(), 4);
+    EXPECT_EQ(drop->height(), 24);
+    EXPECT_TRUE(drop->transparent());
+    EXPECT_EQ(drop->getPixel32(0, 0) >> 24, 0u);
+    EXPECT_TRUE(near(drop->getPixel32(2, 12), 0x52E4EEFF, 3)) << std::hex << drop->getPixel32(2, 12);
 
     EXPECT_EQ(BitmapData::fromBytes(""), nullptr);
     EXPECT_EQ(BitmapData::fromBytes("not a picture at all"), nullptr);
