@@ -21,6 +21,8 @@ using plat::String;
 using velmo::etc::LoopData;
 using velmo::etc::TEMPLATE;
 
+using testsupport::errorOf;
+
 namespace {
 
 class TemplateCreate : public ::testing::Test {
@@ -50,15 +52,6 @@ protected:
 
     Sprite parent;
 };
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const plat::Error& e) {
-        return plat::toUtf8(e.message());
-    }
-    return "(no error)";
-}
 
 }  // namespace
 

@@ -17,6 +17,8 @@ using plat::String;
 using velmo::etc::LoopData;
 using velmo::etc::TEMPLATE;
 
+using testsupport::errorOf;
+
 namespace {
 
 class TemplatePosition : public ::testing::Test {
@@ -44,15 +46,6 @@ protected:
 
     Sprite container;
 };
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const plat::Error& e) {
-        return plat::toUtf8(e.message());
-    }
-    return "(no error)";
-}
 
 }  // namespace
 

@@ -5,18 +5,30 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/assets/AssetLibrary.h"
 #include "platform/assets/Assets.h"
+#include "platform/core/Error.h"
 #include "platform/display/BitmapData.h"
 #include "platform/text/Font.h"
 
 namespace testsupport {
 
 namespace fs = std::filesystem;
+
+// The text of the plat::Error that f raises, or "(no error)".
+inline std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const plat::Error& e) {
+        return plat::toUtf8(e.message());
+    }
+    return "(no error)";
+}
 
 inline constexpr const char* kSystemFont =
     "/usr/share/fonts/truetype/bizud-mincho/BIZUDPMincho-Regular.ttf";
