@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/core/Error.h"
 #include "platform/display/CairoBackend.h"
@@ -90,7 +92,9 @@ struct BitmapData::Impl {
     }
 };
 
-BitmapData::BitmapData(int width, int height, bool transparent, uint32_t fillColor)
+void BitmapData::FreePixels::operator()(uint32_t* p) const { std::free(p); }
+
+BitmapData::BitmapData(int width, int height, bool transparent, Pixels pixels)
     : width_(width), height_(height), transparent_(transparent), stride_(0),
       impl_(std::make_unique<Impl>()), id_(nextBitmapId.fetch_add(1)) {
     if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide) {
@@ -98,19 +102,30 @@ BitmapData::BitmapData(int width, int height, bool transparent, uint32_t fillCol
                     fromUtf8(std::to_string(height)));
     }
     stride_ = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, std::max(width, 1));
-    size_t count = size_t(stride_ / 4) * size_t(std::max(height, 1));
-    pixels_ = std::make_unique<uint32_t[]>(count);
+    const size_t count = size_t(stride_ / 4) * size_t(std::max(height, 1));
+    // calloc of a large block maps fresh pages, which are zero already: no pass over them.
+    void* memory = pixels == Pixels::ZEROED ? std::calloc(count, sizeof(uint32_t))
+                                            : std::malloc(count * sizeof(uint32_t));
+    if (!memory) throw std::bad_alloc();
+    pixels_.reset(static_cast<uint32_t*>(memory));
     if (width > 0 && height > 0) {
         impl_->surface = cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(pixels_.get()), CAIRO_FORMAT_ARGB32, width, height,
             stride_);
-        if (!transparent_) fillColor |= 0xFF000000u;
-        uint32_t p = premultiply(fillColor);
-        if (p != 0) {
-            std::fill(pixels_.get(), pixels_.get() + count, p);
-            ink_.push_back(rect());
-        }
     }
+}
+
+BitmapData::BitmapData(int width, int height, bool transparent, uint32_t fillColor)
+    : BitmapData(width, height, transparent,
+                 premultiply(transparent ? fillColor : fillColor | 0xFF000000u) == 0 ? Pixels::ZEROED
+                                                                                     : Pixels::UNSET) {
+    if (!transparent_) fillColor |= 0xFF000000u;
+    const uint32_t p = premultiply(fillColor);
+    if (p == 0) return;
+    // Every pixel, the padding at the end of each row included, once.
+    const size_t count = size_t(stride_ / 4) * size_t(std::max(height_, 1));
+    std::fill(pixels_.get(), pixels_.get() + count, p);
+    if (width_ > 0 && height_ > 0) ink_.push_back(rect());
 }
 
 BitmapData::~BitmapData() = default;
@@ -456,11 +471,10 @@ void BitmapData::draw(const DisplayObject& source, const std::optional<Matrix>& 
 }
 
 std::shared_ptr<BitmapData> BitmapData::clone() const {
-    auto copy = std::make_shared<BitmapData>(width_, height_, transparent_, 0);
-    if (width_ > 0 && height_ > 0) {
-        std::memcpy(copy->pixels_.get(), pixels(), size_t(stride_) * height_);
-        copy->ink_ = ink_;
-    }
+    // Not through make_shared: the constructor that leaves the pixels unset is private.
+    std::shared_ptr<BitmapData> copy(new BitmapData(width_, height_, transparent_, Pixels::UNSET));
+    std::memcpy(copy->pixels_.get(), pixels(), size_t(stride_) * size_t(std::max(height_, 1)));
+    copy->ink_ = ink_;
     return copy;
 }
 

@@ -28,7 +28,9 @@ class BitmapData {
 public:
     // 0-sized is allowed (an empty bitmap: draws nothing). Larger than 16384 on a side, or
     // negative: throws plat::Error("Invalid BitmapData size WxH"). A bitmap that is not
-    // transparent keeps every pixel's alpha at 0xFF.
+    // transparent keeps every pixel's alpha at 0xFF. The pixels are written once: a fully
+    // transparent fill takes memory that comes zeroed (a fresh mapping costs nothing until
+    // it is drawn on), any other fill writes every pixel once.
     BitmapData(int width, int height, bool transparent = true, uint32_t fillColor = 0xFFFFFFFF);
     BitmapData(const BitmapData&) = delete;
     BitmapData& operator=(const BitmapData&) = delete;
@@ -96,6 +98,12 @@ public:
 
 private:
     struct Impl;
+    struct FreePixels {
+        void operator()(uint32_t* p) const;
+    };
+    enum class Pixels { ZEROED, UNSET };
+    // Allocates the pixels, zeroed or left for the caller to write every one of them.
+    BitmapData(int width, int height, bool transparent, Pixels pixels);
     struct DamageEntry {
         uint64_t version;
         Rectangle rect;
@@ -112,7 +120,7 @@ private:
     int width_, height_;
     bool transparent_;
     int stride_;
-    std::unique_ptr<uint32_t[]> pixels_;
+    std::unique_ptr<uint32_t[], FreePixels> pixels_;
     std::unique_ptr<Impl> impl_;
     uint64_t id_;
     uint64_t version_ = 1;

@@ -6,6 +6,7 @@
 #include <SDL_image.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -49,6 +50,49 @@ TEST(BitmapDataPixels, ConstructorFillAndTransparency) {
     EXPECT_EQ(opaque.getPixel32(3, 3), 0xFFFFFFFFu);
     EXPECT_EQ(opaque.getPixel32(4, 0), 0u);  // outside
     EXPECT_EQ(opaque.getPixel32(-1, 0), 0u);
+}
+
+// Every pixel of a new bitmap is its fill, and of a clone the original's, whatever the
+// memory held before: dirty blocks of the same size are freed first, so the allocator may
+// hand them out again. Sizes below and above the allocator's threshold for own mappings.
+TEST(BitmapDataPixels, EveryPixelOfANewBitmapOrACloneIsSetOnce) {
+    auto everyPixel = [](const BitmapData& b, uint32_t raw) {
+        const uint32_t* p = b.pixels();
+        for (int y = 0; y < b.height(); ++y)
+            for (int x = 0; x < b.width(); ++x)
+                if (p[size_t(y) * (b.stride() / 4) + x] != raw) return false;
+        return true;
+    };
+    struct Case { bool transparent; uint32_t fill; uint32_t raw; };
+    const Case cases[] = {
+        {true, 0x00FFFFFF, 0},                      // clear: alpha 0 whatever the colour
+        {true, 0, 0},
+        {true, 0x80FF0000, 0x80800000},             // premultiplied
+        {false, 0x00123456, 0xFF123456},            // opaque: alpha forced to 0xFF
+        {false, 0, 0xFF000000},
+    };
+    for (auto [w, h] : {std::pair{7, 5}, std::pair{1200, 800}}) {
+        for (const Case& c : cases) {
+            { BitmapData dirty(w, h, true, 0xFFABCDEF); }
+            BitmapData b(w, h, c.transparent, c.fill);
+            EXPECT_TRUE(everyPixel(b, c.raw)) << w << "x" << h << " fill 0x" << std::hex << c.fill;
+            EXPECT_EQ(b.ink().empty(), c.raw == 0) << w << "x" << h;
+        }
+        for (bool transparent : {true, false}) {
+            BitmapData source(w, h, transparent, 0x00FFFFFF);
+            source.fillRect({1, 1, 3, 2}, 0x80FF0000);
+            source.setPixel32(w - 1, h - 1, 0xFF00FF00);
+            { BitmapData dirty(w, h, true, 0xFFABCDEF); }
+            auto copy = source.clone();
+            ASSERT_EQ(copy->width(), w);
+            EXPECT_EQ(copy->transparent(), transparent);
+            EXPECT_EQ(std::memcmp(copy->pixels(), source.pixels(), size_t(source.stride()) * h), 0)
+                << w << "x" << h << (transparent ? " transparent" : " opaque");
+            EXPECT_EQ(copy->ink(), source.ink());
+        }
+    }
+    auto empty = BitmapData(0, 0).clone();
+    EXPECT_EQ(empty->width(), 0);
 }
 
 TEST(BitmapDataPixels, FillRectReplacesAlphaAndClips) {
