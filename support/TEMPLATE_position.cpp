@@ -65,22 +65,26 @@ void resampleImg(plat::Bitmap& bitmap, double w, double h, const String& name) {
         throw plat::Error(u"img " + quoted(name) + inFile() +
                           u": its picture is 0 pixels wide and cannot be scaled");
     }
-    auto clone = current->clone();
-    // The old pixels go before the canvas is made, the clone right after the draw: a layer
-    // the size of the window is never held three times over.
-    current.reset();
-    bitmap.setBitmapData(nullptr);
     const double fw = floored(w);
     const double fh = floored(h);
+    // At its own size the picture would be drawn 1:1 into a clear canvas of that size, which
+    // gives back the same pixels: keep the bitmap when it has an alpha channel, as the canvas
+    // would, and nothing but this object holds it (one shared with the asset library must
+    // not become the one drawn into later).
+    if (fw == current->width() && fh == current->height() && current->transparent() &&
+        current.use_count() == 2)
+        return;
     auto canvas = std::make_shared<plat::BitmapData>(static_cast<int>(fw), static_cast<int>(fh), true,
                                                      0x00FFFFFFu);
-    bitmap.setBitmapData(canvas);
-    // One factor both ways: the picture fills the new width and keeps its proportions.
-    const double k = fw / clone->width();
+    // One factor both ways: the picture fills the new width and keeps its proportions. The
+    // canvas is another bitmap, so the picture is read in place, without a copy.
+    const double k = fw / current->width();
     plat::Matrix matrix;
     matrix.scale(k, k);
-    canvas->draw(*clone, matrix, std::nullopt, plat::BlendMode::NORMAL, std::nullopt, true);
-    clone.reset();
+    canvas->draw(*current, matrix, std::nullopt, plat::BlendMode::NORMAL, std::nullopt, true);
+    // The old pixels go as soon as the new ones are drawn: a layer is held twice at most.
+    current.reset();
+    bitmap.setBitmapData(canvas);
 }
 
 void formatText(plat::TextField& field, const pugi::xml_node& element, double w, double h, double s) {

@@ -211,10 +211,47 @@ TEST_F(TemplatePosition, ImgIsResampledByTheWidthRatio) {
     EXPECT_EQ(after->getPixel32(50, 25), 0xFF00FF00u);
     EXPECT_EQ(after->getPixel32(50, 75) >> 24, 0u);
     EXPECT_EQ(before->getPixel32(150, 50), 0xFF00FF00u) << "the old data is left untouched";
-    // Without sizes it keeps its size: a fresh copy each pass.
+    // Without sizes it keeps its size. Held elsewhere too (here by `after`), it is drawn into
+    // a fresh copy, so that the holder's pixels are never the ones drawn into later.
     place(R"(<r><img name="i"/></r>)");
     EXPECT_NE(bitmap->bitmapData(), after);
     EXPECT_EQ(bitmap->bitmapData()->width(), 100);
+}
+
+// A picture that keeps its size would be drawn 1:1 into a clear canvas of the same size: the
+// pass keeps the bitmap itself when only the object holds it and it has an alpha channel, and
+// otherwise draws it into a new one with the same pixels, which the next pass keeps.
+TEST_F(TemplatePosition, ImgOfUnchangedSizeKeepsItsOwnBitmap) {
+    struct Case { const char* what; bool transparent; bool heldElsewhere; bool kept; };
+    const Case cases[] = {
+        {"own, with alpha", true, false, true},
+        {"held elsewhere too", true, true, false},
+        {"without alpha", false, false, false},
+    };
+    for (const Case& c : cases) {
+        Sprite box;
+        auto bitmap = std::make_shared<plat::Bitmap>(std::make_shared<plat::BitmapData>(40, 20, c.transparent, 0));
+        bitmap->setName(u"i");
+        box.addChild(bitmap);
+        bitmap->bitmapData()->fillRect({0, 0, 40, 10}, 0x80336699);
+        const std::string before = bitmap->bitmapData()->encodePng();
+        std::shared_ptr<plat::BitmapData> holder = c.heldElsewhere ? bitmap->bitmapData() : nullptr;
+        const plat::BitmapData* raw = bitmap->bitmapData().get();
+        bool kept = c.kept;
+        for (const char* xml : {R"(<r><img name="i" width="40" height="20"/></r>)", R"(<r><img name="i"/></r>)"}) {
+            pugi::xml_document doc;
+            ASSERT_TRUE(doc.load_string(xml));
+            TEMPLATE::posStage2Xml(&box, doc.document_element(), std::nullopt, std::nullopt, std::nullopt, 0, 0, 1,
+                                   std::nullopt);
+            EXPECT_EQ(bitmap->bitmapData().get() == raw, kept) << c.what << ": " << xml;
+            raw = bitmap->bitmapData().get();
+            kept = true;
+            if (c.transparent) {
+                EXPECT_EQ(bitmap->bitmapData()->encodePng(), before) << c.what << ": " << xml;
+            }
+            EXPECT_TRUE(bitmap->bitmapData()->transparent()) << c.what;
+        }
+    }
 }
 
 TEST_F(TemplatePosition, ImgZeroPixelsWideRaisesNamingIt) {
