@@ -17,6 +17,7 @@
 #include "platform/app/Window.h"
 #include "platform/assets/Assets.h"
 #include "platform/core/Number.h"
+#include "platform/core/Timeline.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/Stage.h"
 #include "platform/geom/ColorTransform.h"
@@ -72,6 +73,7 @@ void Main::construct() {
     // positions this tree again.
     addChild(stageSp);
     TEMPLATE::addStage(*stageSp, u"stage_yoko");
+    plat::timeline::mark("layout built");
 
     // Step 4: the layout parts, with the set-up that follows some look-ups.
     stage_back = childAs<plat::Bitmap>(stageSp, u"stage_back");
@@ -142,7 +144,9 @@ void Main::construct() {
     // Steps 16 to 18: sizes before the opening starts.
     if (auto* s = stage()) s->addEventListener(plat::Event::RESIZE, this, &Main::resize);
     resize();
+    plat::timeline::mark("first layout pass");
     start();
+    plat::timeline::mark("opening started");
 }
 
 // ==== 3. start, timer loop, decorations ====
@@ -202,6 +206,11 @@ void Main::addChar(const std::optional<String>& ch, std::optional<double> startA
 
 void Main::draw() {
     const size_t n = strPoss.size();
+    static bool firstGlyph = true;
+    if (firstGlyph && n > 0) {
+        firstGlyph = false;
+        plat::timeline::markNextFrame("first glyph frame");
+    }
     std::vector<size_t> finished;
     for (size_t k = 0; k < n; ++k) {
         const Position p = strPoss[k];

@@ -3,6 +3,7 @@
 #include "platform/app/Application.h"
 #include "platform/app/DisplayPreloader.h"
 #include "platform/app/System.h"
+#include "platform/core/Timeline.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/MovieClip.h"
 #include "platform/display/Stage.h"
@@ -73,6 +74,7 @@ RecordPtr ApplicationMain::windowAttributes(const RecordPtr& config) {
 void ApplicationMain::create(const RecordPtr& config) {
     plat::Application app;
     ManifestResources::init(config);
+    plat::timeline::mark("assets registered");
 
     app.meta[u"build"] = u"4";
     app.meta[u"company"] = u"Torvanel";
@@ -87,17 +89,22 @@ void ApplicationMain::create(const RecordPtr& config) {
     if (!iconPng.empty()) {
         if (auto icon = plat::BitmapData::fromBytes(iconPng)) window->setIcon(*icon);
     }
+    plat::timeline::mark("window created");
 
     plat::DisplayPreloader display(window->stage());
     plat::Preloader& preloader = app.preloader();
     preloader.onProgress.push_back([&display](int loaded, int total) { display.update(loaded, total); });
-    preloader.onComplete.push_back([&display] { display.start(); });
+    preloader.onComplete.push_back([&display] {
+        plat::timeline::mark("preloaded");
+        display.start();
+    });
     plat::Stage* stage = app.window()->stage();
     display.onComplete.push_back([stage] { ApplicationMain::start(stage); });
 
     for (const auto& library : ManifestResources::preloadLibraries) preloader.addLibrary(library);
     for (const auto& name : ManifestResources::preloadLibraryNames) preloader.addLibraryName(name);
     preloader.load();
+    plat::timeline::mark("preloading");
 
     const int code = app.exec();
     plat::System::exit(code);
@@ -112,9 +119,12 @@ void ApplicationMain::start(plat::Stage* stage) {
     }
 #ifdef Q2_HAS_DOCUMENT
     DocumentClass::create(root);  // the container keeps it
+    plat::timeline::mark("game screen built");
 #endif
     plat::Event resize(plat::Event::RESIZE, false, false);
     stage->dispatchEvent(resize);
+    plat::timeline::mark("resize sent");
+    plat::timeline::markNextFrame("first game frame");
     const bool fullscreen = stage->window() ? stage->window()->fullscreen() : stage->fullScreen();
     if (fullscreen) {
         plat::Event full(plat::Event::FULLSCREEN, false, false);

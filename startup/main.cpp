@@ -11,6 +11,7 @@
 #include "platform/app/Application.h"
 #include "platform/app/System.h"
 #include "platform/core/Error.h"
+#include "platform/core/Timeline.h"
 #include "startup/ApplicationMain.h"
 #include "startup/FontAssets.h"
 
@@ -25,6 +26,7 @@ extern const unsigned char q2IconPng[];
 extern const std::size_t q2IconPngSize;
 
 int main(int argc, char** argv) {
+    plat::timeline::mark("main");
 #if defined(__GLIBC__)
     // Bitmaps are large and come and go with every layout pass. A fixed threshold keeps
     // them in their own mappings, returned to the system when freed; glibc's sliding

@@ -13,6 +13,7 @@
 #include "platform/app/WindowImpl.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
+#include "platform/core/Timeline.h"
 
 namespace plat {
 
@@ -94,9 +95,11 @@ Window* Application::createWindow(const RecordPtr& attributes) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             throw Error(u"Cannot open a window: " + fromUtf8(SDL_GetError()));
         impl_->videoStarted = true;
+        timeline::mark("video started");
     }
     const Record empty;
     impl_->window.reset(new Window(attributes ? *attributes : empty));
+    timeline::markNextFrame("first frame");
     impl_->window->impl_->nextFrameAt = static_cast<double>(clock::monotonicMillis());
     return impl_->window.get();
 }

@@ -5,6 +5,7 @@
 
 #include "platform/app/WindowImpl.h"
 #include "platform/core/Error.h"
+#include "platform/core/Timeline.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/MovieClip.h"
 #include "platform/geom/Matrix.h"
@@ -216,6 +217,7 @@ void Window::Impl::present() {
     SDL_UpdateWindowSurfaceRects(sdl, sdlRects.data(), static_cast<int>(sdlRects.size()));
     ++stats.frames;
     stats.lastRects = std::move(rects);
+    timeline::framePresented();
 }
 
 }  // namespace plat

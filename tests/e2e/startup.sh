@@ -32,6 +32,7 @@ fi
 e2e_shot "$shots/game_start.png" "$E2E_WIN"
 kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the game ended: $(cat "$log")"
 grep -q "Assets:" "$log" && e2e_fail "assets missing at start-up: $(grep Assets: "$log")"
+grep -q "^timeline" "$log" && e2e_fail "a time line without Q2_TIMELINE: $(cat "$log")"
 # Text and pictures are on screen: far from one flat colour.
 colours="$(/usr/bin/convert "$shots/game_start.png" -format %k info:)"
 [ "$colours" -gt 1000 ] || e2e_fail "the window shows only $colours colours"
@@ -44,6 +45,20 @@ for i in $(seq 1 100); do kill -0 "$E2E_PID" 2>/dev/null || break; sleep 0.05; d
 wait "$E2E_PID"
 rc=$?
 [ "$rc" -eq 0 ] || e2e_fail "the game ended with $rc after a quit request"
+
+# The start-up's time line on request: every phase, in order, with ms since the process
+# began. The preloader's first frame comes once preloading has started, and before the game's.
+log="$E2E_TMP/game-timeline.log"
+Q2_TIMELINE=1 e2e_run "$log" "$game"
+e2e_wait_for "$log" "^timeline [0-9.]+ first glyph frame$" 10 || e2e_fail "no time line up to the first glyph: $(cat "$log")"
+kill "$E2E_PID"; wait "$E2E_PID" 2>/dev/null
+grep -vE "^timeline [0-9]+\.[0-9] [a-z ]+$" "$log" | grep -q "^timeline" && e2e_fail "malformed time line: $(cat "$log")"
+phases="$(sed -n 's/^timeline [0-9.]* //p' "$log" | grep -vx "first frame" | paste -sd, -)"
+want="main,assets registered,video started,window created,preloading,preloaded,layout built,first layout pass,opening started,game screen built,resize sent,first game frame,first glyph frame"
+[ "$phases" = "$want" ] || e2e_fail "time line phases: $phases"
+order="$(sed -n 's/^timeline [0-9.]* //p' "$log" | grep -nxE "preloading|first frame|first game frame" | cut -d: -f2 | paste -sd, -)"
+[ "$order" = "preloading,first frame,first game frame" ] || e2e_fail "the first frame is out of place: $order"
+sed -n 's/^timeline \([0-9.]*\) .*/\1/p' "$log" | sort -c -n || e2e_fail "time line goes back: $(cat "$log")"
 
 # The size options.
 log="$E2E_TMP/game-portrait.log"

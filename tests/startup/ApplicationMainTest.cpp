@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/System.h"
+#include "platform/core/Timeline.h"
 #include "platform/assets/Assets.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/MovieClip.h"
@@ -159,4 +160,20 @@ TEST_F(Start, FullScreenAddsTheFullScreenEventAfterResize) {
     stage->setFullScreen(true);
     ApplicationMain::start(stage.get());
     EXPECT_EQ(events, (std::vector<String>{u"resize", u"fullScreen"}));
+}
+
+// The start-up's own time line: the game screen's phases, then the first game frame when the
+// window next shows one.
+TEST_F(Start, TheTimeLineNamesThePhasesInOrder) {
+    std::vector<std::string> phases;
+    plat::timeline::setSink([&](double, const char* phase) { phases.push_back(phase); });
+    stage->addChild(std::make_shared<plat::MovieClip>());
+    ApplicationMain::start(stage.get());
+    const std::vector<std::string> built = {"layout built", "first layout pass", "opening started",
+                                            "game screen built", "resize sent"};
+    EXPECT_EQ(phases, built);
+    plat::timeline::framePresented();
+    ASSERT_EQ(phases.size(), built.size() + 1);
+    EXPECT_EQ(phases.back(), "first game frame");
+    plat::timeline::setSink({});
 }
