@@ -125,11 +125,15 @@ bool Application::runTurn(std::optional<int64_t> maxWaitMs) {
     if (d.quitting) return false;
 
     if (w) w->applyPendingResize();
-    if (preloader_.loading()) preloader_.step(4);
+    const bool wasLoading = preloader_.loading();
+    if (wasLoading) preloader_.step(4);
     timers::runDue();
     if (d.quitting) return false;
 
     int64_t now = clock::monotonicMillis();
+    // The first frame after preloading shows the game: it goes out now, not at the next
+    // step of the preloader's frame rhythm.
+    if (w && wasLoading && !preloader_.loading()) w->nextFrameAt = std::min<double>(w->nextFrameAt, now);
     if (w) w->presentIfDue(now);
 
     // Sleep until the earliest of: the next timer, the next frame (only when one is wanted),

@@ -283,6 +283,33 @@ TEST_F(Loop, PreloaderRunsBetweenTurnsAndTheBarLeavesWhenDone) {
     EXPECT_EQ(completes, 1) << "completes once";
 }
 
+// What the end of preloading shows (the game's first frame) goes out in that same turn,
+// not at the next step of the frame rhythm; after it the rhythm holds again.
+TEST_F(Loop, TheFirstFrameAfterPreloadingIsNotHeldBack) {
+    open(200, 100);
+    turn();
+    ASSERT_EQ(window->frameStats().frames, 1);
+    auto root = std::static_pointer_cast<plat::DisplayObjectContainer>(stage->getChildAt(0));
+    auto& pre = app->preloader();
+    pre.onComplete.push_back([&] {
+        root->addChild(std::make_shared<plat::Bitmap>(std::make_shared<plat::BitmapData>(10, 10, false, 0xFFFF0000)));
+    });
+    pre.addLibraryName(u"no-such-library");  // one item, done at once
+    pre.load();
+    now += 5;
+    turn();
+    EXPECT_FALSE(pre.loading());
+    EXPECT_EQ(window->frameStats().frames, 2) << "5 ms after the last frame, at 30 fps";
+    EXPECT_EQ(screenPixel(5, 5), 0xFF0000u);
+    root->getChildAt(0)->setX(50);
+    now += 5;
+    turn();
+    EXPECT_EQ(window->frameStats().frames, 2) << "the next frame waits for its time";
+    now += 30;
+    turn();
+    EXPECT_EQ(window->frameStats().frames, 3);
+}
+
 TEST_F(Loop, PreloaderLoadsANamedLibraryAndGoesOnWhenItIsMissing) {
     plat::Preloader pre;
     int completes = 0;
