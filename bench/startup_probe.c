@@ -16,8 +16,8 @@
 //   - a frame with glyphs when it is a game frame, the text box's background shows in the
 //     first row of cells (not one dark block) and glyph pixels (darker than the box) are
 //     there.
-// The first line is complete at the last change of the glyph pixels of the first row of
-// cells, once they have stayed the same for a second.
+// The first line is complete at the first frame whose first row of cells holds 98 % of the
+// glyph cores it ends with (the most seen, once that has not grown by 1 % for a second).
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -38,7 +38,7 @@ enum { kRowX = 100, kRowY = 582, kRowW = 1000, kRowH = 30 };
 enum { kBarTop = 390, kBarBottom = 410 };
 // Glyph pixels: darker than 69 % grey (the box behind the text is a light grey, 75 % and up;
 // text is black and fades in from 10 % alpha, which already passes this at the first step).
-enum { kGlyphLuma = 176, kGlyphPixels = 8 };
+enum { kGlyphLuma = 176, kGlyphPixels = 8, kCoreLuma = 100 };
 
 static double nowMs(void) {
   struct timespec ts;
@@ -123,16 +123,15 @@ static int classify(const Frame* f) {
   return 1;
 }
 
-// The glyph pixels of the first row of cells (what shows through the box does not count).
-static uint64_t rowHash(const Frame* f) {
+// Glyph cores in the first row of cells: pixels darker than 40 % grey, which a glyph passes
+// only past half its fade-in; their number grows with the fade-in up to its last step, and
+// rain showing through the box behind a glyph's soft edge moves it by a few pixels only.
+static long rowCores(const Frame* f) {
   if (f->w != kWidth || f->h != kHeight) return 0;
-  uint64_t h = 1469598103934665603ull;
+  long n = 0;
   for (int y = kRowY; y < kRowY + kRowH; ++y)
-    for (int x = kRowX; x < kRowX + kRowW; ++x) {
-      const uint32_t p = f->px[y * f->w + x];
-      h = (h ^ (glyphPixel(p) ? (uint32_t)luma(p) + 1 : 0)) * 1099511628211ull;
-    }
-  return h;
+    for (int x = kRowX; x < kRowX + kRowW; ++x) n += luma(f->px[y * f->w + x]) < kCoreLuma;
+  return n;
 }
 
 static uint64_t frameHash(const Frame* f) {
@@ -183,8 +182,13 @@ static int follow(Display* d, Window w, double t0, double spanMs, const char* di
   XDamage damage = XDamageCreate(d, w, DAMAGE_REPORT_NON_EMPTY);
   XSync(d, False);
   Frame f = {0, 0, NULL};
-  uint64_t lastHash = 0, lastRow = 0;
-  double lastRowChange = -1;
+  uint64_t lastHash = 0;
+  enum { kMaxFrames = 4096 };
+  static double times[kMaxFrames];
+  static long cores[kMaxFrames];
+  int frames = 0;
+  long most = 0;
+  double grown = -1;  // when the number of cores last grew by more than 1 %
   int saved = 0;
   out[0] = out[1] = out[2] = -1;
   int changed = 1;  // the mapped window's first contents count as a frame
@@ -205,23 +209,31 @@ static int follow(Display* d, Window w, double t0, double spanMs, const char* di
         int kind = classify(&f);
         if (kind >= 1 && out[0] < 0) out[0] = t;
         if (kind == 2 && out[1] < 0) out[1] = t;
-        uint64_t r = rowHash(&f);
-        if (out[1] >= 0 && r != lastRow) lastRowChange = t;
-        lastRow = r;
+        long n = rowCores(&f);
+        if (out[1] >= 0 && frames < kMaxFrames) {
+          times[frames] = t;
+          cores[frames++] = n;
+          if (n * 100 > most * 101) grown = t;
+          if (n > most) most = n;
+        }
         if (dir) {
           char path[4096];
           snprintf(path, sizeof path, "%s/%03d-%06.1f.ppm", dir, saved++, t);
           savePpm(&f, path);
-          printf("%7.1f ms  %s  %s\n", t, kind == 0 ? "fill/preloader" : kind == 1 ? "game" : "game+glyphs",
-                 path);
+          printf("%7.1f ms  %-14s  %6ld cores  %s\n", t,
+                 kind == 0 ? "fill/preloader" : kind == 1 ? "game" : "game+glyphs", n, path);
         }
       }
     }
-    if (!dir && lastRowChange >= 0 && nowMs() - t0 - lastRowChange > 1000) break;
+    if (!dir && grown >= 0 && nowMs() - t0 - grown > 1000) break;
     XFlush(d);
     usleep(500);
   }
-  out[2] = lastRowChange;
+  for (int i = 0; i < frames && most > 0; ++i)
+    if (cores[i] * 100 >= most * 98) {
+      out[2] = times[i];
+      break;
+    }
   free(f.px);
   return 1;
 }
