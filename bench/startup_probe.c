@@ -200,9 +200,11 @@ static int follow(Display* d, Window w, double t0, double spanMs, const char* di
     }
     if (changed) {
       changed = 0;
+      // The frame was on screen when its damage arrived: that is its time, not the end of
+      // the grab, which takes a few ms for a whole window.
+      double t = nowMs() - t0;
       XDamageSubtract(d, damage, None, None);
       if (!grab(d, w, &f)) continue;
-      double t = nowMs() - t0;
       uint64_t h = frameHash(&f);
       if (h != lastHash) {
         lastHash = h;
