@@ -69,13 +69,13 @@ Main::~Main() {
 // ==== 2. construction ====
 
 void Main::construct() {
-    // Steps 2 and 3: the screen sprite and the one creation pass; every resize only
-    // positions this tree again.
+    // The screen sprite and its layout tree, built once from the landscape file; a resize
+    // only positions this tree again.
     addChild(stageSp);
     TEMPLATE::addStage(*stageSp, u"stage_yoko");
     plat::timeline::mark("layout built");
 
-    // Step 4: the layout parts, with the set-up that follows some look-ups.
+    // The parts the screen works with, each wired up as soon as it is found.
     stage_back = childAs<plat::Bitmap>(stageSp, u"stage_back");
     stage_kazari = childAs<plat::Bitmap>(stageSp, u"stage_kazari");
     image = childAs<plat::Bitmap>(stageSp, u"image");
@@ -100,7 +100,7 @@ void Main::construct() {
     log_box = childAs<plat::Sprite>(stageSp, u"log_box");
     log_image = childAs<plat::Bitmap>(log_box, u"log_image");
 
-    // Step 8: the text engine.
+    // The text engine reports characters, line breaks and tags back to the screen.
     myNovel.set(
         [this](const String& text, const String& ch) { showNovel(text, ch); },
         [this](const String& text, const String& ch) { showNovel_all(text, ch); },
@@ -108,7 +108,7 @@ void Main::construct() {
         [this](const String& tag, const String& argument) { tagNovel(tag, argument); },
         br_split_str, split_str, tag_list);
 
-    // Step 9: the decorations; their stage size comes with the first resize.
+    // The falling drops; their stage size comes with the first resize.
     myKazari.set(20, [this](velmo::game::KazariElement& element) { drawKazari(element); });
     myKazari.kazari_width = 24.0;
     myKazari.kazari_height = 24.0;
@@ -121,14 +121,15 @@ void Main::construct() {
     change->fura2 = {0.0, 1.0};
     myKazari.pos_change = change;
 
-    // Step 10: the grid, allocated once for both orientations.
+    // The grid, allocated once: its size holds either orientation's grid.
     allStr.clear();
     for (int32_t x = 0; x < str_max.x; ++x) {
         allStr.emplace_back();
         for (int32_t y = 0; y < str_max.y; ++y) allStr[x].push_back(Cell{u"", 0.0});
     }
 
-    // Steps 11 to 13.
+    // No characters shown, no choices counted, the backlog hidden; the 1 ms timer drives
+    // the decorations and the text.
     strPoss.clear();
     status = velmo::game::STATUS();
     if (log_box) log_box->setVisible(false);
@@ -136,12 +137,13 @@ void Main::construct() {
     timer->addEventListener(plat::TimerEvent::TIMER, this, &Main::run);
     timer->start();
 
-    // Steps 14 and 15.
+    // One character per hundredth of a second until the player moves the slider; the text
+    // box's background stretched to its canvas.
     myNovel.setTextSpeed(1);
     drawClear(image_eventText_back);
     drawImage(image_eventText_back, String(u"text_back.png"), true);
 
-    // Steps 16 to 18: sizes before the opening starts.
+    // The sizes must be in force before the opening draws its first character.
     if (auto* s = stage()) s->addEventListener(plat::Event::RESIZE, this, &Main::resize);
     resize();
     plat::timeline::mark("first layout pass");

@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_SIZES_H
 #include <hb-ot.h>
 #include <hb.h>
@@ -184,21 +185,32 @@ const std::vector<FontFace::ShapedGlyph>& FontFace::shape(StringView text) {
     return m.shapes.emplace(std::move(key), std::move(out)).first->second;
 }
 
-std::shared_ptr<const FontFace::GlyphImage> FontFace::glyph(uint32_t glyphId, double pixelSize) {
+std::shared_ptr<const FontFace::GlyphImage> FontFace::glyph(uint32_t glyphId, double pixelSize,
+                                                           int quarterX, int quarterY) {
     static const auto empty = std::make_shared<const GlyphImage>();
     Impl& m = *impl_;
     if (!(pixelSize > 0) || pixelSize > 4096) return empty;
     const int64_t fixed = toFixed(pixelSize);
     if (fixed <= 0) return empty;
-    const uint64_t key = (static_cast<uint64_t>(fixed) << 32) | glyphId;
+    quarterX &= 3;
+    quarterY &= 3;
+    // Sizes are below 2^19 in 26.6 (4096 px at most): size, quarters and glyph id share a key.
+    const uint64_t key = (static_cast<uint64_t>(fixed) << 36) |
+                         (static_cast<uint64_t>(quarterX) << 34) |
+                         (static_cast<uint64_t>(quarterY) << 32) | glyphId;
     if (auto it = m.glyphs.find(key); it != m.glyphs.end()) return it->second;
     if (m.glyphs.size() >= kMaxGlyphs) m.glyphs.clear();
 
     auto image = std::make_shared<GlyphImage>();
     FT_Size size = m.sizeFor(fixed);
-    if (size && FT_Activate_Size(size) == 0 &&
-        FT_Load_Glyph(m.face, glyphId, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) == 0 &&
-        FT_Render_Glyph(m.face->glyph, FT_RENDER_MODE_LIGHT) == 0) {
+    // Unhinted outlines: hinting snaps edges to whole pixels, which would undo the quarter
+    // pixel pen and, at a few pixels per em, change a glyph's size against its text.
+    const bool loaded = size && FT_Activate_Size(size) == 0 &&
+                        FT_Load_Glyph(m.face, glyphId, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+                        m.face->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
+    // FreeType's y axis points up: a pen below the whole pixel moves the outline down.
+    if (loaded) FT_Outline_Translate(&m.face->glyph->outline, quarterX * 16, -quarterY * 16);
+    if (loaded && FT_Render_Glyph(m.face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
         const FT_GlyphSlot slot = m.face->glyph;
         const FT_Bitmap& bm = slot->bitmap;
         if (bm.pixel_mode == FT_PIXEL_MODE_GRAY && bm.width > 0 && bm.rows > 0) {

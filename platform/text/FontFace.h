@@ -45,14 +45,17 @@ public:
     // valid until the next call on this face.
     const std::vector<ShapedGlyph>& shape(StringView text);
 
-    // Coverage of one glyph rasterised at a pixel size (one fixed set of hinting options:
-    // light hinting, greyscale anti-aliasing, outlines only). left/top place the image
-    // relative to the pen position on the baseline (top is upwards, as FreeType gives it).
+    // Coverage of one glyph rasterised at a pixel size (one fixed set of options: no
+    // hinting, greyscale anti-aliasing, outlines only), with the pen quarterX / 4 of a pixel
+    // right of and quarterY / 4 of a pixel below a whole pixel (0 to 3 each), so that text
+    // keeps its spacing at any scale. left/top place the image relative to that whole pixel
+    // on the baseline (top is upwards, as FreeType gives it).
     struct GlyphImage {
         int left = 0, top = 0, width = 0, height = 0;
         std::vector<uint8_t> coverage;  // width * height, row after row
     };
-    std::shared_ptr<const GlyphImage> glyph(uint32_t glyphId, double pixelSize);
+    std::shared_ptr<const GlyphImage> glyph(uint32_t glyphId, double pixelSize, int quarterX = 0,
+                                            int quarterY = 0);
 
     // The glyph the font maps a code point to, 0 when it lacks one.
     uint32_t glyphFor(char32_t codePoint) const;

@@ -203,18 +203,31 @@ void TextLayout::render(FontFace& face, uint32_t* pixels, int stride, int width,
                         double scale, double boxWidth, uint32_t rgb) const {
     if (params_.size <= 0 || !(scale > 0)) return;
     const double pixelSize = params_.size * scale;
+    // A pen position as a whole pixel and the quarter pixels past it: glyphs keep their
+    // places to a quarter of a pixel, so a line shrunk to a few pixels a character keeps
+    // its spacing instead of every glyph jumping to the nearest pixel.
+    auto split = [](double v, int& whole, int& quarter) {
+        const double q = std::floor(v * 4 + 0.5);
+        const double w = std::floor(q / 4);
+        whole = toPixel(w);
+        quarter = static_cast<int>(q - w * 4);
+    };
     for (const Line& line : lines_) {
         const double x0 = lineX(line, boxWidth);
-        const double baseline = line.top + ascent_;
-        const int by = toPixel(baseline * scale);
-        if (by - pixelSize * 2 > height || by + pixelSize * 2 < 0) continue;
+        const double baseline = (line.top + ascent_) * scale;
+        if (baseline - pixelSize * 2 > height || baseline + pixelSize * 2 < 0) continue;
         for (size_t g = line.glyphBegin; g < line.glyphEnd; ++g) {
             const Glyph& gl = glyphs_[g];
-            auto image = face.glyph(gl.glyph, pixelSize);
+            const double px = (x0 + gl.x + gl.xOffset) * scale;
+            const double py = baseline - gl.yOffset * scale;
+            if (!(std::abs(px) < 1e7) || !(std::abs(py) < 1e7)) continue;
+            int x = 0, y = 0, qx = 0, qy = 0;
+            split(px, x, qx);
+            split(py, y, qy);
+            auto image = face.glyph(gl.glyph, pixelSize, qx, qy);
             if (image->width == 0) continue;
-            const int x = toPixel((x0 + gl.x + gl.xOffset) * scale) + image->left;
-            const int y = by - toPixel(gl.yOffset * scale) - image->top;
-            blitGlyph(pixels, stride, width, height, *image, x, y, rgb & 0xFFFFFF);
+            blitGlyph(pixels, stride, width, height, *image, x + image->left, y - image->top,
+                      rgb & 0xFFFFFF);
         }
     }
 }

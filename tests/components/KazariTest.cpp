@@ -132,10 +132,11 @@ TEST_F(KazariTest, BoundsAreStrictAndTestedAfterTheCallback) {
     for (const auto& c : cases) {
         k.start();
         rnd.draws = 0;
+        drawn = 0;
         onDraw = [&](KazariElement& e) { e.pos = {c.x, c.y}; };
         rnd.values = {0.5, 0.5};
         k.show();
-        EXPECT_EQ(drawn > 0, true);
+        EXPECT_EQ(drawn, 1) << "drawn once, before its bounds are tested";
         EXPECT_EQ(rnd.draws, c.respawned ? 2 : 0) << c.x << "," << c.y;
         if (c.respawned) {
             EXPECT_EQ(k.kazari[0].pos.x, 600.0);

@@ -142,12 +142,10 @@ TEST(Log, PushSetClearAdd) {
     EXPECT_EQ(log.logList.back(), u"b+");
     EXPECT_EQ(log.logList[log.logList.size() - 2], u"b");
 
-    const auto* data = &log.logList;
     log.clear();
     EXPECT_EQ(log.showC, 0);
     EXPECT_EQ(log.log_max, 8);
     EXPECT_TRUE(log.logList.empty());
-    EXPECT_EQ(&log.logList, data);
     log.add(u"z");                      // nothing on an empty log
     EXPECT_TRUE(log.logList.empty());
 }

@@ -172,5 +172,19 @@ TEST_F(BacklogTest, PortraitWindowRowsFollowTheOrientation) {
     fillBacklog(9);
     game->logShow();
     EXPECT_EQ(game->myNovel.logs.show().str.size(), 8u);
-    EXPECT_EQ(game->log_image->bitmapData()->width(), 600);
+    auto canvas = game->log_image->bitmapData();
+    ASSERT_EQ(canvas->width(), 600);
+    ASSERT_EQ(canvas->height(), 800);
+    // One line of text at the top of each row of 93.75, and nothing in the rest of the row.
+    auto dark = [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < canvas->width(); ++x)
+                if ((canvas->getPixel32(x, y) & 0xFF) < 0x80) return true;
+        return false;
+    };
+    for (int row = 0; row < 8; ++row) {
+        const double top = row * 93.75;
+        EXPECT_TRUE(dark(static_cast<int>(top), static_cast<int>(top) + 24)) << row;
+        EXPECT_FALSE(dark(static_cast<int>(top) + 30, static_cast<int>(top + 93.75))) << row;
+    }
 }

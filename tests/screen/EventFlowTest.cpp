@@ -215,13 +215,34 @@ TEST_F(EventFlowTest, PicturesScaleToTheLayerWidthOrFillIt) {
 }
 
 TEST_F(EventFlowTest, TagsDrawIntoTheirLayersAndStartClearsThem) {
-    files["data/img/red.png"] = png(10, 10, 0xFFFF0000);
-    files["data/img/green.png"] = png(10, 20, 0xFF00FF00);
+    // Pictures far wider than the 1200 x 800 layers: scaled to the layer's width they end
+    // a fifth of the way down; stretched to fill, they reach the bottom corner.
+    files["data/img/red.png"] = png(100, 20, 0xFFFF0000);
+    files["data/img/green.png"] = png(100, 20, 0xFF00FF00);
     files["data/event/opn.dat"] = ">img>red.png\r>img2>green.png\r>img_back>red.png\rtext";
     boot();
-    EXPECT_EQ(game->image->bitmapData()->getPixel32(100, 100), 0xFFFF0000u);
-    EXPECT_EQ(game->image2->bitmapData()->getPixel32(100, 100), 0xFF00FF00u);
-    EXPECT_EQ(game->stage_back->bitmapData()->getPixel32(1199, 799), 0xFFFF0000u);
+    struct Case {
+        const char* tag;
+        std::shared_ptr<plat::Bitmap> layer;
+        uint32_t colour;
+        bool fills;
+    };
+    const Case cases[] = {{">img>", game->image, 0xFFFF0000u, false},
+                          {">img2>", game->image2, 0xFF00FF00u, false},
+                          {">img_back>", game->stage_back, 0xFFFF0000u, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        auto layer = c.layer->bitmapData();
+        EXPECT_EQ(layer->getPixel32(1199, 0), c.colour);
+        EXPECT_EQ(layer->getPixel32(600, 230), c.colour);  // 240 high when it keeps its shape
+        for (auto [x, y] : {std::pair{600, 250}, std::pair{1199, 799}}) {
+            if (c.fills) {
+                EXPECT_EQ(layer->getPixel32(x, y), c.colour) << x << "," << y;
+            } else {
+                EXPECT_EQ(layer->getPixel32(x, y) >> 24, 0u) << x << "," << y;
+            }
+        }
+    }
     // drawClearAll leaves the decoration layer and the text-box background alone.
     game->stage_kazari->bitmapData()->setPixel32(3, 3, 0xFF123456);
     game->drawClearAll();
@@ -234,19 +255,33 @@ TEST_F(EventFlowTest, TagsDrawIntoTheirLayersAndStartClearsThem) {
 
 TEST_F(EventFlowTest, PointerClicksReachTheTextBoxAndTheButtons) {
     boot();
-    // The text box is at (50, 500) in the landscape test layout.
     tickAt(1000.0);
-    stage->pointerDown(300, 600);
-    stage->pointerUp(300, 600);
+    ASSERT_TRUE(game->myNovel.runFlag);
+    auto clickAt = [this](double x, double y) {
+        stage->pointerDown(x, y);
+        stage->pointerUp(x, y);
+    };
+    // Above the text box (at (50, 500) in the landscape test layout): nothing happens.
+    clickAt(300, 400);
+    EXPECT_TRUE(game->myNovel.runFlag);
+    // Every step of the two-page opening through the pointer alone.
+    clickAt(300, 600);  // the rest of the first page
     EXPECT_FALSE(game->myNovel.runFlag);
-    stage->pointerDown(300, 600);
-    stage->pointerUp(300, 600);
-    game->myNovel.show_allBlock();
-    stage->pointerDown(300, 600);
-    stage->pointerUp(300, 600);
+    EXPECT_EQ(game->pos.x, 10);
+    clickAt(300, 600);  // the second page begins
+    EXPECT_TRUE(game->myNovel.runFlag);
+    EXPECT_EQ(backlog().back(), u"second page");
+    clickAt(1100, 770);  // the far corner of the box
+    EXPECT_TRUE(game->myNovel.finFlag);
+    EXPECT_EQ(game->stageF, STAGE_FLAG::event);
+    clickAt(300, 600);  // past the last page: the choices
     ASSERT_EQ(game->stageF, STAGE_FLAG::button);
-    auto left = button(u"button0");
-    stage->pointerDown(left->x() + 5, left->y() + 5);
-    stage->pointerUp(left->x() + 5, left->y() + 5);
-    EXPECT_EQ(backlog().back(), u"zero first");
+    // Now the box is deaf and the choice button answers.
+    clickAt(300, 600);
+    EXPECT_EQ(game->stageF, STAGE_FLAG::button);
+    auto right = button(u"button1");
+    clickAt(right->x() + 5, right->y() + 5);
+    EXPECT_EQ(game->stageF, STAGE_FLAG::event);
+    EXPECT_EQ(backlog().back(), u"one first");
+    EXPECT_EQ(game->status.get(u"count1"), 1);
 }

@@ -1,6 +1,8 @@
 // Construction, the timer loop and the character grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/screen/ScreenFixture.h"
 
 using namespace screen_test;
@@ -94,18 +96,33 @@ TEST_F(ScreenTest, DecorationsFallOnTheirLayer) {
     boot();
     tickAt(1000.0);
     // Twenty drops spawn above the stage and come down over the steps.
-    bool seen = false;
-    for (int i = 1; i <= 400 && !seen; ++i) {
-        tickAt(1000.0 + i * 0.01);
-        seen = hasInk(*game->stage_kazari->bitmapData(), 0, 0, 1200, 800);
-    }
-    EXPECT_TRUE(seen);
-    // The layer shows the drop's own colour where it is drawn.
     auto layer = game->stage_kazari->bitmapData();
-    bool blue = false;
-    for (int y = 0; y < 800 && !blue; ++y)
-        for (int x = 0; x < 1200 && !blue; ++x) blue = layer->getPixel32(x, y) == 0xFF3060C0u;
-    EXPECT_TRUE(blue);
+    const auto& drops = game->myKazari.kazari;
+    auto onStage = [](const velmo::game::KazariElement& d) {
+        return d.pos.x >= 0 && d.pos.y >= 0 && d.pos.x + 4 <= 1200 && d.pos.y + 8 <= 800;
+    };
+    int visible = 0;
+    for (int i = 1; i <= 600 && visible < 3; ++i) {
+        tickAt(1000.0 + i * 0.01);
+        visible = static_cast<int>(std::count_if(drops.begin(), drops.end(), onStage));
+    }
+    ASSERT_GE(visible, 3);
+    // Each drop's 4 x 8 picture lies where the drop is, and the layer holds nothing else.
+    int ink = 0;
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 1200; ++x) ink += (layer->getPixel32(x, y) >> 24) != 0;
+    int covered = 0;
+    for (const auto& d : drops) {
+        if (!onStage(d)) continue;
+        const int x = static_cast<int>(d.pos.x), y = static_cast<int>(d.pos.y);
+        EXPECT_EQ(layer->getPixel32(x, y), 0xFF3060C0u) << d.pos.x << "," << d.pos.y;
+        EXPECT_EQ(layer->getPixel32(x + 3, y + 7), 0xFF3060C0u) << d.pos.x << "," << d.pos.y;
+        covered += 32;
+    }
+    // Drops may overlap one another or hang over an edge, never add ink elsewhere.
+    EXPECT_LE(ink, static_cast<int>(drops.size()) * 32);
+    EXPECT_GE(ink, 32);
+    EXPECT_LE(ink, covered + 32 * (static_cast<int>(drops.size()) - visible));
 }
 
 TEST_F(ScreenTest, EachCharacterIsDrawnElevenTimesAtRisingOpacity) {

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/app/Application.h"
 #include "platform/app/System.h"
+#include "platform/app/Timer.h"
 #include "platform/core/Timeline.h"
 #include "platform/assets/Assets.h"
 #include "platform/display/Bitmap.h"
@@ -10,6 +16,7 @@
 #include "platform/display/Sprite.h"
 #include "platform/display/Stage.h"
 #include "platform/events/Event.h"
+#include "platform/events/TimerEvent.h"
 #include "platform/text/Font.h"
 #include "startup/FontAssets.h"
 #include "startup/ManifestResources.h"
@@ -89,17 +96,32 @@ TEST(WindowAttributes, AContextFieldReplacesTheWholeRecord) {
     EXPECT_FALSE(c->has(u"stencil"));
 }
 
-TEST(WindowAttributes, TheCommandLineOverridesAfterTheConfiguration) {
-    auto w = ApplicationMain::windowAttributes(Record::make({{u"width", 800}}));
-    std::string a0 = "Quenda2", a1 = "--window-width=600", a2 = "--window-height=800", a3 = "--window-vsync=yes";
-    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data()};
-    ::testing::internal::CaptureStderr();
-    plat::System::parseArguments(*w, 4, argv);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(w->get(u"width"), Dynamic(600));
-    EXPECT_EQ(w->get(u"height"), Dynamic(800));
-    EXPECT_EQ(w->get(u"context").asRecord()->get(u"vsync"), Dynamic(false)) << "a wrong-typed value is left out";
-    EXPECT_NE(err.find("--window-vsync=yes"), std::string::npos) << err;
+// Through create itself, in a child process since create ends the process: the
+// configuration's fields go into the window attributes first and the command line overrides
+// them afterwards; the code the loop ends with is the process's exit code.
+TEST(WindowAttributesDeathTest, TheCommandLineOverridesAfterTheConfiguration) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto run = [] {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        registerClasses();  // as main() does before create
+        static std::string a0 = "Quenda2", a1 = "--window-width=600", a2 = "--window-vsync=yes";
+        static char* argv[] = {a0.data(), a1.data(), a2.data()};
+        plat::System::setCommandLine(3, argv);
+        // Reports the window the loop runs with, then ends the loop with a code of its own.
+        plat::Timer probe(100, 1);
+        probe.addEventListener(plat::TimerEvent::TIMER, ListenerId::fromToken(ListenerId::newToken()),
+                               [](Event&) {
+                                   plat::Application* app = plat::Application::current();
+                                   const plat::Window* w = app->window();
+                                   std::fprintf(stderr, "window %dx%d \"%s\"\n", w->width(), w->height(),
+                                                plat::toUtf8(w->title()).c_str());
+                                   app->quit(7);
+                               });
+        probe.start();
+        ApplicationMain::create(
+            Record::make({{u"width", 800}, {u"height", 700}, {u"title", u"From the configuration"}}));
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(7), "window 600x700 \"From the configuration\"");
 }
 
 namespace {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Error.h"
 #include "platform/display/Bitmap.h"
@@ -25,14 +28,15 @@ protected:
 };
 
 // The size of the auto-sized field that draw_forString measures.
-std::pair<double, double> measured(const plat::String& text, int size = 20) {
+std::pair<double, double> measured(const plat::String& text, int size = 20, int letterSpacing = 0,
+                                   int leftMargin = 0) {
     plat::TextField field;
     field.setText(text);
     plat::TextFormat format = ETC::getDefTextFormat();
     format.size = size;
     format.color = 0xFF0000;
-    format.letterSpacing = 0;
-    format.leftMargin = 0;
+    format.letterSpacing = letterSpacing;
+    format.leftMargin = leftMargin;
     field.setTextFormat(format);
     field.setAutoSize(plat::TextFieldAutoSize::LEFT);
     return {field.width(), field.height()};
@@ -74,6 +78,71 @@ bool samePixels(const BitmapData& a, const BitmapData& b) {
     return true;
 }
 
+
+// Coverage (alpha, 0 to 1) of a bitmap, row after row.
+struct Coverage {
+    int width = 0, height = 0;
+    std::vector<double> a;
+    double at(int x, int y) const { return a[static_cast<size_t>(y) * width + x]; }
+};
+
+Coverage coverageOf(const BitmapData& b) {
+    Coverage c{b.width(), b.height(), {}};
+    c.a.resize(static_cast<size_t>(c.width) * c.height);
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x)
+            c.a[static_cast<size_t>(y) * c.width + x] = (b.getPixel32(x, y) >> 24) / 255.0;
+    return c;
+}
+
+// The exact area average of a coverage shrunk by k: what a uniform shrink of the drawing
+// at full size would give.
+Coverage shrunk(const Coverage& src, double k, int width, int height) {
+    Coverage d{width, height, std::vector<double>(static_cast<size_t>(width) * height, 0)};
+    for (int y = 0; y < src.height; ++y) {
+        for (int x = 0; x < src.width; ++x) {
+            const double v = src.at(x, y);
+            if (v == 0) continue;
+            const double x0 = x * k, x1 = (x + 1) * k, y0 = y * k, y1 = (y + 1) * k;
+            for (int py = static_cast<int>(y0); py <= static_cast<int>(y1) && py < height; ++py) {
+                for (int px = static_cast<int>(x0); px <= static_cast<int>(x1) && px < width; ++px) {
+                    const double ox = std::min<double>(x1, px + 1) - std::max<double>(x0, px);
+                    const double oy = std::min<double>(y1, py + 1) - std::max<double>(y0, py);
+                    if (ox > 0 && oy > 0) d.a[static_cast<size_t>(py) * width + px] += v * ox * oy;
+                }
+            }
+        }
+    }
+    return d;
+}
+
+// Ink of a region: its amount, its centre and its spread (standard deviation) each way.
+struct Blob {
+    double mass = 0, cx = 0, cy = 0, sx = 0, sy = 0;
+};
+
+Blob blobOf(const Coverage& c, int x0, int y0, int x1, int y1) {
+    Blob b;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const double v = c.at(x, y);
+            b.mass += v;
+            b.cx += v * (x + 0.5);
+            b.cy += v * (y + 0.5);
+        }
+    if (b.mass <= 0) return b;
+    b.cx /= b.mass;
+    b.cy /= b.mass;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const double v = c.at(x, y);
+            b.sx += v * (x + 0.5 - b.cx) * (x + 0.5 - b.cx);
+            b.sy += v * (y + 0.5 - b.cy) * (y + 0.5 - b.cy);
+        }
+    b.sx = std::sqrt(b.sx / b.mass);
+    b.sy = std::sqrt(b.sy / b.mass);
+    return b;
+}
 }  // namespace
 
 TEST_F(EtcText, DefaultFormatNamesTheStageFontOnly) {
@@ -236,6 +305,66 @@ TEST_F(EtcText, DrawForStringWithBoundsElsewhereDrawsUncut) {
     BitmapData natural(400, 200, true, 0);
     ETC::draw_forString(natural, text);
     EXPECT_NEAR(ink.maxX - ink.minX, (inkOf(natural).maxX - inkOf(natural).minX) / 2.0, 3);
+}
+
+// A backlog entry shrunk to a small fraction of its size keeps its proportions: each glyph
+// sits where the same entry drawn at full size and then shrunk puts it, as large and as
+// spread. One glyph a line, in three columns, so that no two glyphs touch even at 0.12:
+// their places measure the line pitch and the advance, their ink the glyph's size.
+TEST_F(EtcText, ShrunkTextKeepsItsProportions) {
+    const int size = 16;  // the portrait backlog's, with its spacing and margin of 10
+    plat::String text;
+    for (int line = 0; line < 12; ++line) {
+        if (line > 0) text += u'\r';
+        text += plat::String(static_cast<size_t>(line % 3) * 4, u'\u3000') + u"目";
+    }
+    BitmapData full(400, 300, true, 0);
+    ETC::draw_forString(full, text, size, 0xFF000000u, 10, 10);
+    const Coverage natural = coverageOf(full);
+    const double h = measured(text, size, 10, 10).second;
+    ASSERT_NEAR(h, 12 * size + 4, 1) << "the font's own line height is one em";
+    // Where each line's glyph has ink at full size, from left to right.
+    std::vector<std::pair<int, int>> columns;
+    for (int line = 0; line < 12; ++line) {
+        int left = full.width(), right = -1;
+        for (int y = 2 + line * size; y < 2 + (line + 1) * size; ++y)
+            for (int x = 0; x < full.width(); ++x)
+                if (natural.at(x, y) > 0) left = std::min(left, x), right = std::max(right, x);
+        ASSERT_GE(right, left) << line;
+        columns.emplace_back(left, right + 1);
+    }
+    ASSERT_GT(columns[1].first - columns[0].second, 3 * size) << "the columns stand apart";
+
+    for (const double k : {0.5, 0.25, 0.12}) {
+        SCOPED_TRACE(k);
+        // Shrunk by the fit, as the backlog window draws an entry taller than its row.
+        BitmapData target(200, 150, true, 0);
+        Matrix m;
+        ETC::draw_forString(target, text, size, 0xFF000000u, 10, 10, &m, std::nullopt,
+                            Rectangle{0, 0, 1000, h * k});
+        ASSERT_NEAR(m.a, k, 1e-9);
+        const Coverage drawn = coverageOf(target);
+        const Coverage expected = shrunk(natural, k, 200, 150);
+        double worstPlace = 0, worstMass = 0, worstSpread = 0;
+        for (int line = 0; line < 12; ++line) {
+            // Around the glyph: its ink at full size and half a line more on every side.
+            const double y = 2 + line * size;
+            const auto [left, right] = columns[static_cast<size_t>(line)];
+            const int x0 = std::max(0, static_cast<int>(std::floor((left - size / 2.0) * k)));
+            const int x1 = static_cast<int>(std::ceil((right + size / 2.0) * k));
+            const int y0 = std::max(0, static_cast<int>(std::floor((y - size / 2.0) * k)));
+            const int y1 = static_cast<int>(std::ceil((y + size * 1.5) * k));
+            const Blob got = blobOf(drawn, x0, y0, x1, y1), want = blobOf(expected, x0, y0, x1, y1);
+            ASSERT_GT(want.mass, 0) << line;
+            worstPlace = std::max({worstPlace, std::abs(got.cx - want.cx), std::abs(got.cy - want.cy)});
+            worstMass = std::max(worstMass, std::abs(got.mass / want.mass - 1));
+            worstSpread = std::max({worstSpread, std::abs(got.sx - want.sx), std::abs(got.sy - want.sy)});
+        }
+        std::printf("k %.2f place %.3f mass %.3f spread %.3f\n", k, worstPlace, worstMass, worstSpread);
+        EXPECT_LT(worstPlace, 0.2) << "pixels a glyph stands off its place";
+        EXPECT_LT(worstMass, 0.15) << "share of ink a glyph has too much or too little";
+        EXPECT_LT(worstSpread, 0.15) << "pixels a glyph's ink spreads too far or too little";
+    }
 }
 
 TEST_F(EtcText, DrawingForSize) {

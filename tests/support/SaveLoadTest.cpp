@@ -100,12 +100,19 @@ TEST_F(SaveLoad, ASaveNameInAMissingSubfolderWritesNothingAndRaisesNothing) {
     EXPECT_NO_THROW(SAVE_LOAD::SaveAdd(u"sub/x", u"data"));
 }
 
-TEST_F(SaveLoad, ASaveNameIsOnlyEverAPath) {
-    // Characters a shell or a format string would read mean nothing here.
-    const plat::String name = u"$(touch pwned);%s%n`x` 'q' \"*\"";
-    SAVE_LOAD::Save(name, u"v");
-    EXPECT_EQ(SAVE_LOAD::Load(name), u"v");
-    EXPECT_FALSE(fs::exists("pwned"));
+TEST_F(SaveLoad, ASaveNameIsUsedUnchangedInThePath) {
+    // Nothing is escaped, trimmed or re-encoded on the way to the file name.
+    const plat::String names[] = {u" 雨 の日 ", u"a b'c\"d", u"%s$HOME*", u"x.dat"};
+    for (const plat::String& name : names) {
+        SCOPED_TRACE(plat::toUtf8(name));
+        SAVE_LOAD::Save(name, u"v" + name);
+        const fs::path file = "Save/" + plat::toUtf8(name) + ".dat";  // bytes as they are
+        EXPECT_EQ(read(file), "v" + plat::toUtf8(name));
+        EXPECT_EQ(SAVE_LOAD::Load(name), u"v" + name);
+    }
+    int files = 0;
+    for (const auto& e : fs::directory_iterator("Save")) files += e.is_regular_file();
+    EXPECT_EQ(files, 4);
 }
 
 TEST_F(SaveLoad, LoadOfAFolderRaisesAndSaveAddSwallowsIt) {

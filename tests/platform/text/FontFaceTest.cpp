@@ -78,6 +78,35 @@ TEST(FontFace, GlyphImagesAreCachedPerSize) {
     EXPECT_EQ(face->glyph(g, std::nan(""))->width, 0);
 }
 
+TEST(FontFace, AQuarterPixelPenMovesTheInkByAQuarterPixel) {
+    auto face = mincho();
+    const uint32_t g = face->glyphFor(U'\u76ee');
+    // The ink's centre relative to the whole pixel the pen is placed on.
+    auto centre = [](const FontFace::GlyphImage& image) {
+        double mass = 0, x = 0, y = 0;
+        for (int row = 0; row < image.height; ++row)
+            for (int col = 0; col < image.width; ++col) {
+                const double v = image.coverage[static_cast<size_t>(row) * image.width + col];
+                mass += v, x += v * (image.left + col + 0.5), y += v * (row + 0.5 - image.top);
+            }
+        return std::pair{x / mass, y / mass};
+    };
+    // Coverage is cut at full where strokes overlap, which a tiny glyph does most.
+    for (const auto& [size, tolerance] : {std::pair{3.0, 0.15}, std::pair{24.0, 0.05}}) {
+        SCOPED_TRACE(size);
+        const auto [x0, y0] = centre(*face->glyph(g, size));
+        for (int q = 1; q < 4; ++q) {
+            auto right = face->glyph(g, size, q, 0), down = face->glyph(g, size, 0, q);
+            EXPECT_NE(right.get(), face->glyph(g, size).get()) << "kept apart in the cache";
+            EXPECT_EQ(right.get(), face->glyph(g, size, q, 0).get());
+            EXPECT_NEAR(centre(*right).first - x0, q / 4.0, tolerance) << q;
+            EXPECT_NEAR(centre(*right).second, y0, tolerance) << q;
+            EXPECT_NEAR(centre(*down).second - y0, q / 4.0, tolerance) << q;
+            EXPECT_NEAR(centre(*down).first, x0, tolerance) << q;
+        }
+    }
+}
+
 TEST(TextLayout, LinesBreakAtCrLfAndCrLf) {
     auto face = mincho();
     struct Case { plat::String text; int lines; };
