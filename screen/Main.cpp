@@ -57,7 +57,8 @@ String decimal(int32_t value) { return plat::numberToString(static_cast<double>(
 
 const String Main::split_str = u"\r\r";
 const String Main::br_split_str = u"\r";
-const std::vector<String> Main::tag_list{u">img>", u">img2>", u">img_back>", u">ending", u">fin"};
+const std::shared_ptr<std::vector<String>> Main::tag_list = std::make_shared<std::vector<String>>(
+    std::vector<String>{u">img>", u">img2>", u">img_back>", u">ending", u">fin"});
 
 Main::Main() : stageSp(std::make_shared<plat::Sprite>()) {}
 
