@@ -473,12 +473,8 @@ void Main::resize() {
     int32_t W = 0;
     int32_t H = 0;
     windowSize(W, H);
-    // A window dragged down to a few pixels would shrink the layout's pictures to nothing,
-    // and a picture of no pixels cannot be scaled back when the window grows again: lay
-    // out for at least this size, the rest overhangs the window.
-    constexpr int32_t kMinSide = 64;
-    W = std::max(W, kMinSide);
-    H = std::max(H, kMinSide);
+    // However small the window, the scale follows it; the positioning pass keeps every
+    // picture at least one pixel, so the layout recovers when the window grows again.
     if (W < H) {
         use_stage.width = base_stage_tate.width;
         use_stage.height = base_stage_tate.height;

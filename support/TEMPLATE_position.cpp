@@ -1,4 +1,5 @@
 // The positioning pass: sizes and places objects that the creation pass made.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -70,8 +71,9 @@ void resampleImg(plat::Bitmap& bitmap, double w, double h, const String& name) {
     // the size of the window is never held three times over.
     current.reset();
     bitmap.setBitmapData(nullptr);
-    const double fw = floored(w);
-    const double fh = floored(h);
+    // At least 1 x 1: a canvas of no pixels could never be scaled back up (a tiny window).
+    const double fw = std::max(1.0, floored(w));
+    const double fh = std::max(1.0, floored(h));
     auto canvas = std::make_shared<plat::BitmapData>(static_cast<int>(fw), static_cast<int>(fh), true,
                                                      0x00FFFFFFu);
     bitmap.setBitmapData(canvas);

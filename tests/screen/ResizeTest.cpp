@@ -22,6 +22,11 @@ TEST_F(ScreenTest, ResizeWorkedValues) {
         {800, 800, false, 1.0, -200, 0, {15, 5, 15, 24}, 22},
         {801, 800, false, 1.0, -199.5, 0, {15, 5, 15, 24}, 22},
         {700, 800, true, 700.0 / 600, 0, (800 - 800 * (700.0 / 600)) * 0.5, {17, 5, 17, 28}, 18},
+        // Tiny windows follow the same formula on their real size.
+        {30, 50, true, 0.05, 0, 5, {0, 0, 0, 1}, 0},
+        {50, 30, false, 30.0 / 800, (50 - 1200 * (30.0 / 800)) * 0.5, 0, {0, 0, 0, 0}, 0},
+        {1, 1, false, 1.0 / 800, -0.25, 0, {0, 0, 0, 0}, 0},
+        {0, 0, false, 0, 0, 0, {0, 0, 0, 0}, 0},
     };
     boot();
     for (const Case& c : cases) {
@@ -54,6 +59,7 @@ TEST_F(ScreenTest, ResizeWorkedValues) {
 }
 
 TEST_F(ScreenTest, ATinyWindowDoesNotCollapseTheLayout) {
+    files["data/event/opn.dat"] = "abc\r\rdef";
     boot();
     for (auto [w, h] : {std::pair{1, 1}, {1200, 800}, {2, 600}, {1200, 800}, {0, 0}, {720, 1280}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
@@ -62,8 +68,17 @@ TEST_F(ScreenTest, ATinyWindowDoesNotCollapseTheLayout) {
     EXPECT_DOUBLE_EQ(game->screen_scale, 1.2);
     EXPECT_EQ(game->image_eventText->bitmapData()->width(), 672);  // 560 x 1.2
     stage->setSize(1, 1);
-    EXPECT_DOUBLE_EQ(game->screen_scale, 0.08);
-    EXPECT_GT(game->image->bitmapData()->width(), 0);
+    EXPECT_DOUBLE_EQ(game->screen_scale, 1.0 / 800);
+    EXPECT_EQ(game->image->bitmapData()->width(), 1) << "a picture keeps one pixel";
+    EXPECT_EQ(game->image_eventText->bitmapData()->height(), 1);
+    // The game goes on at that size: text drawn at a font size of 0, the backlog opened.
+    for (int i = 0; i < 40; ++i) tickAt(1000.0 + i * 0.02);
+    EXPECT_NO_THROW(clickBox());
+    EXPECT_NO_THROW(game->logShow());
+    game->logHide();
+    stage->setSize(1200, 800);
+    EXPECT_EQ(game->image_eventText->bitmapData()->width(), 1100);
+    EXPECT_EQ(game->image->bitmapData()->width(), 1200);
 }
 
 TEST_F(ScreenTest, EachOrientationPositionsItsOwnLayout) {
