@@ -166,3 +166,66 @@ TEST_F(ScreenTest, ABrokenLayoutRaisesTheParsersError) {
         EXPECT_EQ(text.find("not found"), std::string::npos) << text;
     }
 }
+
+// Any word but "yoko" takes the portrait sizes, and the layout named after that word.
+TEST_F(ScreenTest, ResizeGameWithAnotherWordTakesPortraitSizesAndItsOwnLayout) {
+    files["data/stage_odd.xml"] = R"(<layout><sprite name="event_box" x="7" y="9"/></layout>)";
+    boot(1920, 1080);
+    game->resize_game(u"odd");
+    EXPECT_EQ(game->event_box->x(), 7 * 1.35);
+    EXPECT_EQ(game->event_box->y(), 9 * 1.35);
+    EXPECT_EQ(game->use_stage.width, 600);
+    EXPECT_EQ(game->use_stage.height, 800);
+    EXPECT_EQ(game->use_max.x, 14);
+    EXPECT_EQ(game->use_max.y, 10);
+    EXPECT_EQ(game->use_log_max, 8);
+    EXPECT_EQ(game->use_log_font_size, 21);  // floor(16 x 1.35)
+    EXPECT_EQ(game->log_hp, 93.75);
+    EXPECT_EQ(game->myNovel.max_x, 14);
+    EXPECT_EQ(game->myKazari.start_width, 600);
+}
+
+// Switching orientation in the middle of a page: the line being revealed keeps its width,
+// the next lines take the new grid, and every character lands inside the 25 x 10 grid.
+TEST_F(ScreenTest, AnOrientationSwitchMidPageKeepsTheCursorInTheGrid) {
+    auto lines = [](const std::string& line, int n) {
+        std::string page;
+        for (int i = 0; i < n; ++i) page += (i ? "\r" : "") + line;
+        return page;
+    };
+    files["data/event/opn.dat"] = lines("abcdefghijklmn", 12);          // 14 wide
+    files["data/event/b.dat"] = lines("abcdefghijklmnopqrstuvwxyz0123", 12);  // 30 wide
+    boot(600, 800);  // portrait: 14 x 10
+    std::vector<std::pair<int, int>> cells;
+    auto reveal = [&](int n) {
+        for (int i = 0; i < n && game->myNovel.runFlag; ++i) {
+            game->myNovel.show();
+            ASSERT_FALSE(game->strPoss.empty());
+            const Main::Position p = game->strPoss.back();
+            ASSERT_TRUE(p.x >= 0 && p.x < Main::str_max.x && p.y >= 0 && p.y < Main::str_max.y)
+                << p.x << "," << p.y;
+            cells.emplace_back(p.x, p.y);
+        }
+    };
+    reveal(14 * 3 + 3);  // into row 3
+    EXPECT_EQ(cells.back(), std::make_pair(2, 3));
+    stage->setSize(1200, 800);  // to landscape: 25 x 5
+    reveal(100000);
+    // Row 3 ends at its 14 columns; row 4 is the fifth line loaded, the last that fits now.
+    EXPECT_EQ(cells.back(), std::make_pair(13, 4));
+    EXPECT_FALSE(game->myNovel.runFlag);
+
+    game->startNovel(u"b");  // landscape: rows of 25, then the 5 left over
+    cells.clear();
+    reveal(20);
+    stage->setSize(600, 800);  // back to portrait in the middle of a 25-wide row
+    reveal(100000);
+    EXPECT_NE(std::find(cells.begin(), cells.end(), std::make_pair(24, 0)), cells.end())
+        << "the row in progress keeps its 25 columns";
+    int widest = 0;
+    for (const auto& [x, y] : cells)
+        if (y > 0) widest = std::max(widest, x);
+    EXPECT_EQ(widest, 13) << "the lines after it wrap at 14";
+    // Rows: 25, 5, then 14, 14, 2 per line, up to the tenth row.
+    EXPECT_EQ(cells.back(), std::make_pair(13, 9));
+}
