@@ -114,19 +114,24 @@ void PageList::insert(size_t at, String page) {
     at = std::min(at, size());
     // Move the split to `at`; reading goes forward, so this is a step or two each time.
     while (front_.size() > at) {
-        back_.push_front(std::move(front_.back()));
+        back_.push_back(std::move(front_.back()));
         front_.pop_back();
     }
     while (front_.size() < at) {
-        front_.push_back(std::move(back_.front()));
-        back_.pop_front();
+        front_.push_back(std::move(back_.back()));
+        back_.pop_back();
     }
-    back_.push_front(std::move(page));
+    back_.push_back(std::move(page));
 }
 
 void PageList::append(std::vector<String> pages) {
-    back_.insert(back_.end(), std::make_move_iterator(pages.begin()),
-                 std::make_move_iterator(pages.end()));
+    if (back_.empty()) {
+        front_.insert(front_.end(), std::make_move_iterator(pages.begin()),
+                      std::make_move_iterator(pages.end()));
+        return;
+    }
+    back_.insert(back_.begin(), std::make_move_iterator(pages.rbegin()),
+                 std::make_move_iterator(pages.rend()));
 }
 
 std::vector<String> PageList::toVector() const { return {begin(), end()}; }

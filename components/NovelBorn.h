@@ -17,7 +17,6 @@
 // plat::Error.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -66,17 +65,15 @@ public:
     using value_type = plat::String;
 
     PageList() = default;
-    // The split starts at the first page, where reading starts.
-    PageList(std::initializer_list<plat::String> pages) : back_(pages) {}
-    PageList(std::vector<plat::String> pages)
-        : back_(std::make_move_iterator(pages.begin()), std::make_move_iterator(pages.end())) {}
+    PageList(std::initializer_list<plat::String> pages) : front_(pages) {}
+    PageList(std::vector<plat::String> pages) : front_(std::move(pages)) {}
 
     size_t size() const { return front_.size() + back_.size(); }
     bool empty() const { return size() == 0; }
     const plat::String& operator[](size_t i) const {
-        return i < front_.size() ? front_[i] : back_[i - front_.size()];
+        return i < front_.size() ? front_[i] : back_[size() - 1 - i];
     }
-    plat::String& operator[](size_t i) { return i < front_.size() ? front_[i] : back_[i - front_.size()]; }
+    plat::String& operator[](size_t i) { return i < front_.size() ? front_[i] : back_[size() - 1 - i]; }
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 
@@ -91,7 +88,7 @@ public:
 
 private:
     std::vector<plat::String> front_;  // pages [0, front_.size())
-    std::deque<plat::String> back_;    // the pages after them
+    std::vector<plat::String> back_;   // the pages after them, last page first
 };
 
 class NovelBorn {

@@ -529,3 +529,34 @@ TEST(NovelBornReveal, ResizeInTheMiddleOfAPageAppliesFromTheNextLine) {
     EXPECT_EQ(g.rec, "ab/cd/efgh/ij");
     EXPECT_TRUE(g.nb.finFlag);
 }
+
+// The page list reads as the array it stands for, whatever the order of insertions and
+// appends: checked against a plain array over a fixed pseudo-random sequence.
+TEST(NovelBornPages, ThePageListReadsAsOneArray) {
+    velmo::game::PageList pages{u"a", u"b"};
+    std::vector<String> model{u"a", u"b"};
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int step = 0; step < 2000; ++step) {
+        const String page = plat::fromUtf8(std::to_string(step));
+        if (next(5) == 0) {
+            pages.append({page, page + u"'"});
+            model.push_back(page);
+            model.push_back(page + u"'");
+        } else {
+            const size_t at = next(static_cast<uint32_t>(model.size() + 1));
+            pages.insert(at, page);
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), page);
+        }
+        ASSERT_EQ(pages.size(), model.size());
+        if (step % 97 == 0) {
+            ASSERT_EQ(pages, model) << step;
+        }
+    }
+    EXPECT_EQ(pages.toVector(), model);
+    pages[3] = u"changed";
+    EXPECT_EQ(pages[3], u"changed");
+}
