@@ -457,18 +457,25 @@ TEST(NovelBornPages, OverflowInsertsAPageAfterTheCurrentOne) {
     EXPECT_EQ(twice.nb.logs.logList, (std::vector<String>{u"A", u"1\r2\r3\r4\r5", u"Z"}));
 }
 
+// Sets up an engine that shows pages at once on a 25 x 5 grid with the given tag list, and
+// records its calls into rec as Recorder does.
+namespace {
+void recordWith(NovelBorn& nb, std::string& rec, std::shared_ptr<std::vector<String>> tags) {
+    auto reveal = [&rec](const String&, const String& ch) { rec += ch.empty() ? "_" : u8(ch); };
+    nb.set(reveal, reveal, [&rec] { rec += "/"; }, [] {},
+           [&rec](const String& tag, const String& arg) { rec += "[" + u8(tag) + ":" + u8(arg) + "]"; },
+           u"\r", u"\r\r", std::move(tags));
+    nb.reSize_set(25, 5);
+}
+}  // namespace
+
 // The list handed to set is the owner's own: a prefix added to it later counts from the next
 // line read, and one removed no longer does.
 TEST(NovelBornTags, TheTagListIsTheOwnersArray) {
     auto tags = std::make_shared<std::vector<String>>(std::vector<String>{u">img>"});
     NovelBorn nb;
     std::string rec;
-    nb.set([&](const String&, const String& ch) { rec += ch.empty() ? "_" : u8(ch); },
-           [&](const String&, const String& ch) { rec += ch.empty() ? "_" : u8(ch); },
-           [&] { rec += "/"; }, [] {},
-           [&](const String& tag, const String& arg) { rec += "[" + u8(tag) + ":" + u8(arg) + "]"; },
-           u"\r", u"\r\r", tags);
-    nb.reSize_set(25, 5);
+    recordWith(nb, rec, tags);
     EXPECT_EQ(nb.tag_list, tags);
     tags->push_back(u">new>");
     nb.start(u">new>a\rB\r\r>img>c\rD");
@@ -491,12 +498,7 @@ TEST(NovelBornTags, TheFirstMatchingPrefixWinsAndAnEmptyOneMatchesAll) {
     for (const Case& c : cases) {
         NovelBorn nb;
         std::string rec;
-        nb.set([&](const String&, const String& ch) { rec += ch.empty() ? "_" : u8(ch); },
-               [&](const String&, const String& ch) { rec += ch.empty() ? "_" : u8(ch); },
-               [&] { rec += "/"; }, [] {},
-               [&](const String& tag, const String& arg) { rec += "[" + u8(tag) + ":" + u8(arg) + "]"; },
-               u"\r", u"\r\r", c.tags);
-        nb.reSize_set(25, 5);
+        recordWith(nb, rec, std::make_shared<std::vector<String>>(c.tags));
         nb.start(c.script);
         EXPECT_EQ(rec, c.rec) << u8(c.script);
         EXPECT_TRUE(nb.finFlag) << u8(c.script);
