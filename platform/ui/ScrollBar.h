@@ -1,7 +1,7 @@
 #pragma once
 // A scroll bar: a track and a thumb whose place shows a value between minimum and maximum.
-// The value, the range and the snap interval are kept as they are given, by the constructor
-// or by code, even a value outside the range or a NaN bound; the thumb then stays at the
+// The value and the range are kept as the constructor or code gives them, even a value
+// outside the range or (from the constructor) a NaN bound; the thumb then stays at the
 // nearer end. Only a move by the pointer is clamped to the range and snapped to snapInterval
 // (multiples counted from minimum; a NaN bound bounds nothing). "change" is dispatched
 // whenever the value changes, by code or by the pointer.
