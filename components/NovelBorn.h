@@ -73,7 +73,9 @@ public:
     const plat::String& operator[](size_t i) const {
         return i < front_.size() ? front_[i] : back_[size() - 1 - i];
     }
-    plat::String& operator[](size_t i) { return i < front_.size() ? front_[i] : back_[size() - 1 - i]; }
+    plat::String& operator[](size_t i) {
+        return i < front_.size() ? front_[i] : back_[size() - 1 - i];
+    }
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 

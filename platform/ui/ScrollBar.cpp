@@ -43,7 +43,8 @@ ScrollBar::~ScrollBar() {
 double ScrollBar::clampSnap(double v) const {
     // A bound that is NaN bounds nothing.
     const double lo = std::isnan(minimum_) ? -INFINITY : minimum_;
-    if (snapInterval_ > 0 && std::isfinite(lo)) v = lo + std::round((v - lo) / snapInterval_) * snapInterval_;
+    if (snapInterval_ > 0 && std::isfinite(lo))
+        v = lo + std::round((v - lo) / snapInterval_) * snapInterval_;
     const double hi = std::isnan(maximum_) ? INFINITY : std::max(lo, maximum_);
     return std::clamp(v, lo, hi);
 }

@@ -463,7 +463,9 @@ namespace {
 void recordWith(NovelBorn& nb, std::string& rec, std::shared_ptr<std::vector<String>> tags) {
     auto reveal = [&rec](const String&, const String& ch) { rec += ch.empty() ? "_" : u8(ch); };
     nb.set(reveal, reveal, [&rec] { rec += "/"; }, [] {},
-           [&rec](const String& tag, const String& arg) { rec += "[" + u8(tag) + ":" + u8(arg) + "]"; },
+           [&rec](const String& tag, const String& arg) {
+               rec += "[" + u8(tag) + ":" + u8(arg) + "]";
+           },
            u"\r", u"\r\r", std::move(tags));
     nb.reSize_set(25, 5);
 }

@@ -127,7 +127,8 @@ TEST_F(BrokenLayoutStart, TheParsersErrorGoesToTheListener) {
                             [&resizes](Event&) { ++resizes; });
     EXPECT_NO_THROW(ApplicationMain::start(stage.get()));
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(plat::toUtf8(errors[0]).find("stage_yoko"), std::string::npos) << plat::toUtf8(errors[0]);
+    const std::string text = plat::toUtf8(errors[0]);
+    EXPECT_NE(text.find("stage_yoko"), std::string::npos) << text;
     EXPECT_EQ(resizes, 0);
 }
 
@@ -208,11 +209,12 @@ void runCreate() {
                 progress = true;
         }
         auto root = std::dynamic_pointer_cast<plat::DisplayObjectContainer>(stage->getChildAt(0));
-        const bool started =
-            root && root->numChildren() == 1 && std::dynamic_pointer_cast<DocumentClass>(root->getChildAt(0));
+        const bool started = root && root->numChildren() == 1 &&
+                             std::dynamic_pointer_cast<DocumentClass>(root->getChildAt(0));
         if (!started && ++ticks < 20000) return;
         std::string meta;
-        for (const auto& [key, value] : app->meta) meta += plat::toUtf8(key) + "=" + plat::toUtf8(value) + " ";
+        for (const auto& [key, value] : app->meta)
+            meta += plat::toUtf8(key) + "=" + plat::toUtf8(value) + " ";
         fprintf(stderr, "meta %s\nwindow %dx%d\nprogress %s\ngame %s\n", meta.c_str(),
                 app->window()->width(), app->window()->height(), progress ? "shown" : "not shown",
                 started ? "started" : "not started");
@@ -230,6 +232,7 @@ void runCreate() {
 
 TEST(ApplicationCreateDeathTest, FromTheConfigurationToTheExitCode) {
     EXPECT_EXIT(runCreate(), ::testing::ExitedWithCode(42),
-                "meta build=4 company=Torvanel file=Quenda2 name=Quenda2 packageName=[a-z0-9]+\\.[a-z0-9]+\\.[a-z0-9]+ "
-                "version=1.0.0 \nwindow 640x500\nprogress shown\ngame started\nexit event 42\n$");
+                "meta build=4 company=Torvanel file=Quenda2 name=Quenda2 "
+                "packageName=[a-z0-9]+\\.[a-z0-9]+\\.[a-z0-9]+ version=1.0.0 \n"
+                "window 640x500\nprogress shown\ngame started\nexit event 42\n$");
 }

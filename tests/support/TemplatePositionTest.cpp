@@ -369,7 +369,8 @@ TEST_F(TemplatePosition, ImgScaledToNothingKeepsOnePixel) {
     auto bitmap = add(u"i", 200, 100);
     bitmap->bitmapData()->fillRect({0, 0, 200, 100}, 0xFF00FF00);
     for (double scale : {0.0, 0.001, -1.0}) {
-        place(R"(<r><img name="i" width="200" height="100"/></r>)", std::nullopt, std::nullopt, scale);
+        place(R"(<r><img name="i" width="200" height="100"/></r>)", std::nullopt, std::nullopt,
+              scale);
         EXPECT_EQ(bitmap->bitmapData()->width(), 1) << scale;
         EXPECT_EQ(bitmap->bitmapData()->height(), 1) << scale;
     }

@@ -62,7 +62,8 @@ TEST(ScrollBar, CodeSetsValuesAsGivenAndChangesAreDispatched) {
         expected += c.change;
         EXPECT_EQ(changes.values.size(), expected) << c.set;
     }
-    EXPECT_EQ(bar.thumbRect().x, bar.width() - bar.thumbRect().width) << "past the maximum: at the end";
+    EXPECT_EQ(bar.thumbRect().x, bar.width() - bar.thumbRect().width)
+        << "past the maximum: at the end";
     bar.setValue(8);
     bar.setMaximum(5);  // the range moves under the value, which stays
     bar.setMinimum(-1);
