@@ -110,9 +110,51 @@ bool validUtf16(const String& s) {
 
 }  // namespace
 
+void PageList::insert(size_t at, String page) {
+    at = std::min(at, size());
+    // Move the split to `at`; reading goes forward, so this is a step or two each time.
+    while (front_.size() > at) {
+        back_.push_back(std::move(front_.back()));
+        front_.pop_back();
+    }
+    while (front_.size() < at) {
+        front_.push_back(std::move(back_.back()));
+        back_.pop_back();
+    }
+    back_.push_back(std::move(page));
+}
+
+void PageList::append(std::vector<String> pages) {
+    if (back_.empty()) {
+        front_.insert(front_.end(), std::make_move_iterator(pages.begin()),
+                      std::make_move_iterator(pages.end()));
+        return;
+    }
+    back_.insert(back_.begin(), std::make_move_iterator(pages.rbegin()),
+                 std::make_move_iterator(pages.rend()));
+}
+
+std::vector<String> PageList::toVector() const { return {begin(), end()}; }
+
+bool operator==(const PageList& a, const PageList& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+bool operator==(const PageList& a, const std::vector<String>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
 void NovelBorn::set(RevealFunc showChar, RevealFunc showAll, BreakFunc br, BreakFunc stop,
                     TagFunc tag, const std::optional<String>& brSplit,
                     const std::optional<String>& split, std::vector<String> tags) {
+    set(std::move(showChar), std::move(showAll), std::move(br), std::move(stop), std::move(tag),
+        brSplit, split, std::make_shared<std::vector<String>>(std::move(tags)));
+}
+
+void NovelBorn::set(RevealFunc showChar, RevealFunc showAll, BreakFunc br, BreakFunc stop,
+                    TagFunc tag, const std::optional<String>& brSplit,
+                    const std::optional<String>& split,
+                    std::shared_ptr<std::vector<String>> tags) {
     showFunc_char = std::move(showChar);
     showFunc_all = std::move(showAll);
     brFunc = std::move(br);
@@ -141,9 +183,7 @@ void NovelBorn::start(const std::optional<String>& script, int32_t) {
 }
 
 void NovelBorn::add_nextFile(const std::optional<String>& script) {
-    std::vector<String> more = checkStr(script);
-    allBlocks.insert(allBlocks.end(), std::make_move_iterator(more.begin()),
-                     std::make_move_iterator(more.end()));
+    allBlocks.append(checkStr(script));
 }
 
 void NovelBorn::reStart() { setBlock(); }
@@ -231,18 +271,7 @@ bool NovelBorn::readLine_() {
             trimInPlace(page);
             if (!page.empty()) {
                 logF = false;
-                if (blockC >= 1 && static_cast<size_t>(blockC) <= allBlocks.size()) {
-                    // The current page's slot is never read again: it takes the new page,
-                    // which then is the next to start. The same order as inserting it
-                    // after the current page, without moving every later page.
-                    blockC -= 1;
-                    allBlocks[static_cast<size_t>(blockC)] = std::move(page);
-                } else {
-                    const size_t at =
-                        std::min(static_cast<size_t>(std::max(blockC, 0)), allBlocks.size());
-                    allBlocks.insert(allBlocks.begin() + static_cast<std::ptrdiff_t>(at),
-                                     std::move(page));
-                }
+                allBlocks.insert(static_cast<size_t>(std::max(blockC, 0)), std::move(page));
             }
             nowBlocks.resize(static_cast<size_t>(lineC));
         }
@@ -287,9 +316,12 @@ void NovelBorn::syncCursor_() {
 bool NovelBorn::tagCheck(const String& line) { return tagCheck_(line); }
 
 bool NovelBorn::tagCheck_(plat::StringView line) {
-    const size_t count = tag_list.size();
-    for (size_t i = 0; i < count && i < tag_list.size(); ++i) {
-        const String& prefix = tag_list[i];
+    if (!tag_list) return false;
+    // Held for the loop: the callback may give the engine another list.
+    const std::shared_ptr<const std::vector<String>> tags = tag_list;
+    const size_t count = tags->size();
+    for (size_t i = 0; i < count && i < tags->size(); ++i) {
+        const String& prefix = (*tags)[i];
         if (!line.starts_with(prefix)) continue;
         // Copies first: the callback may change the tag list or the page under the view.
         const String tag = prefix;

@@ -18,6 +18,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +28,70 @@
 #include "platform/core/String.h"
 
 namespace velmo::game {
+
+// The pages of a running script, read as one array. The engine inserts a page right after
+// the one being shown (lines that overflow it) and appends scripts at the end; both are
+// cheap because the array is kept in two parts split where the last insertion went, and
+// that point only moves forward as the pages are read.
+class PageList {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = plat::String;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const plat::String*;
+        using reference = const plat::String&;
+        const_iterator() = default;
+        const_iterator(const PageList* list, size_t index) : list_(list), index_(index) {}
+        reference operator*() const { return (*list_)[index_]; }
+        pointer operator->() const { return &(*list_)[index_]; }
+        const_iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++index_;
+            return old;
+        }
+        bool operator==(const const_iterator&) const = default;
+
+    private:
+        const PageList* list_ = nullptr;
+        size_t index_ = 0;
+    };
+    using iterator = const_iterator;
+    using value_type = plat::String;
+
+    PageList() = default;
+    PageList(std::initializer_list<plat::String> pages) : front_(pages) {}
+    PageList(std::vector<plat::String> pages) : front_(std::move(pages)) {}
+
+    size_t size() const { return front_.size() + back_.size(); }
+    bool empty() const { return size() == 0; }
+    const plat::String& operator[](size_t i) const {
+        return i < front_.size() ? front_[i] : back_[size() - 1 - i];
+    }
+    plat::String& operator[](size_t i) {
+        return i < front_.size() ? front_[i] : back_[size() - 1 - i];
+    }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    // Inserts the page at index `at` (at most size()).
+    void insert(size_t at, plat::String page);
+    // Appends the pages after the last one.
+    void append(std::vector<plat::String> pages);
+    std::vector<plat::String> toVector() const;
+
+    friend bool operator==(const PageList& a, const PageList& b);
+    friend bool operator==(const PageList& a, const std::vector<plat::String>& b);
+
+private:
+    std::vector<plat::String> front_;  // pages [0, front_.size())
+    std::vector<plat::String> back_;   // the pages after them, last page first
+};
 
 class NovelBorn {
 public:
@@ -37,10 +104,9 @@ public:
 
     Log logs;                            // backlog of the pages shown
     bool logF = true;                    // push the next page that starts into logs
-    // Pages of the running script. Lines that overflow a page become the next page in the
-    // slot of the page they came from (blockC steps back onto it), so a long script never
-    // shifts its later pages.
-    std::vector<plat::String> allBlocks{plat::String()};
+    // Pages of the running script; lines that overflow a page are inserted as a page of
+    // their own right after it.
+    PageList allBlocks{plat::String()};
     std::vector<plat::String> nowBlocks{plat::String()};  // lines of the current page
     plat::String nowLine;                // the line being revealed
     plat::String showText;               // revealed so far on this page, no separators
@@ -52,7 +118,10 @@ public:
     int32_t max_y = 0;                   // displayed lines per page
     plat::String split_str;              // page separator
     plat::String br_split_str;           // line separator
-    std::vector<plat::String> tag_list;  // tag prefixes, tested in order (a copy of the owner's)
+    // Tag prefixes, tested in order: the owner's array, shared, so a prefix the owner adds
+    // later is seen from the next line read. Null counts as empty.
+    std::shared_ptr<std::vector<plat::String>> tag_list =
+        std::make_shared<std::vector<plat::String>>();
     bool finFlag = false;                // the last page has been shown to its end
     bool runFlag = false;                // a page is being revealed
     RevealFunc showFunc;                 // showFunc_char or showFunc_all, whichever is in use
@@ -64,7 +133,12 @@ public:
     bool textSpeedF = false;             // false: every page is shown at once
     double textSpeed = 0.01;             // seconds per character
 
-    // Absent separators become "\r" and "\r\r". Nothing else changes.
+    // Absent separators become "\r" and "\r\r". The tag list is held, not copied. Nothing
+    // else changes.
+    void set(RevealFunc showChar, RevealFunc showAll, BreakFunc br, BreakFunc stop, TagFunc tag,
+             const std::optional<plat::String>& brSplit, const std::optional<plat::String>& split,
+             std::shared_ptr<std::vector<plat::String>> tags);
+    // The same with a list of its own that only the engine holds.
     void set(RevealFunc showChar, RevealFunc showAll, BreakFunc br, BreakFunc stop, TagFunc tag,
              const std::optional<plat::String>& brSplit, const std::optional<plat::String>& split,
              std::vector<plat::String> tags);

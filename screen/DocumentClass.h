@@ -12,4 +12,7 @@ public:
     // game), then dispatches "addedToStage" on it.
     static std::shared_ptr<DocumentClass> create(
         const std::shared_ptr<plat::DisplayObjectContainer>& container);
+    // The same for a document the caller has made (a test listens to it first).
+    static void join(const std::shared_ptr<DocumentClass>& document,
+                     const std::shared_ptr<plat::DisplayObjectContainer>& container);
 };

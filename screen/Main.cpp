@@ -58,7 +58,8 @@ String decimal(int32_t value) { return plat::numberToString(static_cast<double>(
 
 const String Main::split_str = u"\r\r";
 const String Main::br_split_str = u"\r";
-const std::vector<String> Main::tag_list{u">img>", u">img2>", u">img_back>", u">ending", u">fin"};
+const std::shared_ptr<std::vector<String>> Main::tag_list = std::make_shared<std::vector<String>>(
+    std::vector<String>{u">img>", u">img2>", u">img_back>", u">ending", u">fin"});
 
 Main::Main() : stageSp(std::make_shared<plat::Sprite>()) {}
 
@@ -483,12 +484,8 @@ void Main::resize() {
     int32_t W = 0;
     int32_t H = 0;
     windowSize(W, H);
-    // A window dragged down to a few pixels would shrink the layout's pictures to nothing,
-    // and a picture of no pixels cannot be scaled back when the window grows again: lay
-    // out for at least this size, the rest overhangs the window.
-    constexpr int32_t kMinSide = 64;
-    W = std::max(W, kMinSide);
-    H = std::max(H, kMinSide);
+    // However small the window, the scale follows it; the positioning pass keeps every
+    // picture at least one pixel, so the layout recovers when the window grows again.
     if (W < H) {
         use_stage.width = base_stage_tate.width;
         use_stage.height = base_stage_tate.height;

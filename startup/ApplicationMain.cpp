@@ -8,12 +8,9 @@
 #include "platform/display/MovieClip.h"
 #include "platform/display/Stage.h"
 #include "platform/events/Event.h"
-#include "startup/ManifestResources.h"
-
-#if __has_include("screen/DocumentClass.h")
+#include "platform/events/FullScreenEvent.h"
 #include "screen/DocumentClass.h"
-#define Q2_HAS_DOCUMENT 1
-#endif
+#include "startup/ManifestResources.h"
 
 using plat::Dynamic;
 using plat::Record;
@@ -110,24 +107,39 @@ void ApplicationMain::create(const RecordPtr& config) {
     plat::System::exit(code);
 }
 
-void ApplicationMain::start(plat::Stage* stage) {
+namespace {
+
+void buildOnStage(plat::Stage* stage) {
     std::shared_ptr<plat::DisplayObjectContainer> root =
         std::dynamic_pointer_cast<plat::DisplayObjectContainer>(stage->getChildAt(0));
     if (!root) {
         root = std::make_shared<plat::MovieClip>();
         stage->addChild(root);
     }
-#ifdef Q2_HAS_DOCUMENT
     DocumentClass::create(root);  // the container keeps it
     plat::timeline::mark("game screen built");
-#endif
     plat::Event resize(plat::Event::RESIZE, false, false);
     stage->dispatchEvent(resize);
     plat::timeline::mark("resize sent");
     plat::timeline::markNextFrame("first game frame");
     const bool fullscreen = stage->window() ? stage->window()->fullscreen() : stage->fullScreen();
     if (fullscreen) {
-        plat::Event full(plat::Event::FULLSCREEN, false, false);
+        plat::FullScreenEvent full(plat::FullScreenEvent::FULL_SCREEN, false, false, true, true);
         stage->dispatchEvent(full);
+    }
+}
+
+}  // namespace
+
+void ApplicationMain::start(plat::Stage* stage) {
+    // Whether the stage takes uncaught errors is decided once, before anything runs.
+    if (!stage->uncaughtErrorEvents().enabled()) {
+        buildOnStage(stage);
+        return;
+    }
+    try {
+        buildOnStage(stage);
+    } catch (...) {
+        stage->handleError(std::current_exception());
     }
 }

@@ -17,7 +17,8 @@ public:
     // process with the loop's exit code.
     static void create(const plat::RecordPtr& config);
     // Builds the game screen on the stage's root container and sends the stage "resize"
-    // (and "fullScreen" in full screen).
+    // (and "fullScreen" in full screen). When the stage has an "uncaughtError" listener as
+    // this begins, an error in these steps ends them and goes to the stage's handleError.
     static void start(plat::Stage* stage);
 
     // The window attribute record (with its rendering context) that create builds, after

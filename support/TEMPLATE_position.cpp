@@ -1,4 +1,5 @@
 // The positioning pass: sizes and places objects that the creation pass made.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -65,8 +66,9 @@ void resampleImg(plat::Bitmap& bitmap, double w, double h, const String& name) {
         throw plat::Error(u"img " + quoted(name) + inFile() +
                           u": its picture is 0 pixels wide and cannot be scaled");
     }
-    const double fw = floored(w);
-    const double fh = floored(h);
+    // At least 1 x 1: a canvas of no pixels could never be scaled back up (a tiny window).
+    const double fw = std::max(1.0, floored(w));
+    const double fh = std::max(1.0, floored(h));
     // At its own size the picture would be drawn 1:1 into a clear canvas of that size, which
     // gives back the same pixels: keep the bitmap when it has an alpha channel, as the canvas
     // would, and nothing but this object holds it (one shared with the asset library must

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "platform/core/Error.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/CairoBackend.h"
 #include "platform/display/SimpleButton.h"
@@ -143,6 +144,13 @@ Stage::Stage(int width, int height, uint32_t color)
 }
 
 Stage::~Stage() = default;
+
+void Stage::handleError(std::exception_ptr error) {
+    if (!error) error = std::make_exception_ptr(Error(u"null"));
+    UncaughtErrorEvent event(UncaughtErrorEvent::UNCAUGHT_ERROR, true, true, error);
+    uncaughtErrors_.dispatchEvent(event);
+    if (!event.isDefaultPrevented()) std::rethrow_exception(error);
+}
 
 void Stage::setSize(int width, int height) {
     width = std::max(0, width);

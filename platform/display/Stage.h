@@ -2,11 +2,13 @@
 // The root of the display tree: its size and colour, pointer input, and the composer that
 // redraws only the damaged part of the stage into a back buffer.
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/DrawList.h"
+#include "platform/events/UncaughtErrorEvent.h"
 
 namespace plat {
 
@@ -29,6 +31,14 @@ public:
     void setWindow(Window* w) { window_ = w; }  // set by platform/app
     bool fullScreen() const { return fullScreen_; }
     void setFullScreen(bool v) { fullScreen_ = v; }  // state only; the app mirrors it
+
+    // Uncaught errors: code that runs on the stage's behalf may hand what it did not catch to
+    // handleError while uncaughtErrorEvents() is enabled (has an "uncaughtError" listener).
+    UncaughtErrorEvents& uncaughtErrorEvents() { return uncaughtErrors_; }
+    // Dispatches a cancelable "uncaughtError" event carrying the error. A listener that
+    // handles it calls preventDefault; when none does (no listener, or none that prevents),
+    // the error is thrown on, so it reaches the caller as if it had not been caught.
+    void handleError(std::exception_ptr error);
 
     // Pointer input in stage pixels (the window feeds these; tests call them directly).
     void pointerMove(double x, double y);
@@ -79,6 +89,7 @@ private:
     uint32_t color_;
     Window* window_ = nullptr;
     bool fullScreen_ = false;
+    UncaughtErrorEvents uncaughtErrors_;
 
     // Damage state.
     bool fullDamage_ = true;

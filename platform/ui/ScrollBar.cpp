@@ -13,21 +13,19 @@ namespace {
 
 constexpr double kMinThumb = 12;
 
-double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
-
 }  // namespace
 
 ScrollBar::ScrollBar(bool vertical, double value, double minimum, double maximum)
     : vertical_(vertical),
-      minimum_(finiteOr(minimum, 0)),
-      maximum_(finiteOr(maximum, 0)),
+      value_(value),
+      minimum_(minimum),
+      maximum_(maximum),
       width_(vertical ? 16 : 100),
       height_(vertical ? 100 : 16),
       track_(std::make_shared<Skin>(Skin::Look::TRACK)),
       thumb_(std::make_shared<Skin>(Skin::Look::THUMB)),
       moveToken_(ListenerId::newToken()),
       upToken_(ListenerId::newToken()) {
-    value_ = clampSnap(finiteOr(value, minimum_));
     addChild(track_);
     addChild(thumb_);
     setMouseChildren(false);
@@ -43,13 +41,16 @@ ScrollBar::~ScrollBar() {
 // ----- value -----
 
 double ScrollBar::clampSnap(double v) const {
-    if (snapInterval_ > 0) v = minimum_ + std::round((v - minimum_) / snapInterval_) * snapInterval_;
-    const double hi = std::max(minimum_, maximum_);
-    return std::clamp(v, minimum_, hi);
+    // A bound that is NaN bounds nothing.
+    const double lo = std::isnan(minimum_) ? -INFINITY : minimum_;
+    if (snapInterval_ > 0 && std::isfinite(lo))
+        v = lo + std::round((v - lo) / snapInterval_) * snapInterval_;
+    const double hi = std::isnan(maximum_) ? INFINITY : std::max(lo, maximum_);
+    return std::clamp(v, lo, hi);
 }
 
 void ScrollBar::changeTo(double v) {
-    v = clampSnap(v);
+    if (std::isnan(v)) return;
     if (v == value_) {
         layout();
         return;
@@ -60,21 +61,23 @@ void ScrollBar::changeTo(double v) {
     dispatchEvent(change);
 }
 
-void ScrollBar::setValue(double v) {
+void ScrollBar::moveTo(double v) {
     if (std::isnan(v)) return;
-    changeTo(v);
+    changeTo(clampSnap(v));
 }
 
+void ScrollBar::setValue(double v) { changeTo(v); }
+
 void ScrollBar::setMinimum(double v) {
-    if (!std::isfinite(v) || v == minimum_) return;
+    if (std::isnan(v) || v == minimum_) return;
     minimum_ = v;
-    changeTo(value_);
+    layout();
 }
 
 void ScrollBar::setMaximum(double v) {
-    if (!std::isfinite(v) || v == maximum_) return;
+    if (std::isnan(v) || v == maximum_) return;
     maximum_ = v;
-    changeTo(value_);
+    layout();
 }
 
 void ScrollBar::setStep(double v) {
@@ -82,9 +85,8 @@ void ScrollBar::setStep(double v) {
 }
 
 void ScrollBar::setSnapInterval(double v) {
-    if (!std::isfinite(v) || v < 0 || v == snapInterval_) return;
+    if (!std::isfinite(v) || v < 0) return;
     snapInterval_ = v;
-    changeTo(value_);
 }
 
 void ScrollBar::setPage(double v) {
@@ -160,9 +162,9 @@ void ScrollBar::onDown(Event& e) {
     if (at >= thumbStart && at < thumbStart + len) {
         startDrag(at - thumbStart);
     } else if (page_ > 0) {
-        setValue(value_ + (at < thumbStart ? -page_ : page_));
+        moveTo(value_ + (at < thumbStart ? -page_ : page_));
     } else {
-        setValue(valueAt(at - len / 2));
+        moveTo(valueAt(at - len / 2));
         startDrag(len / 2);
     }
 }
@@ -193,7 +195,7 @@ void ScrollBar::onStageMove(Event& e) {
     if (!dragging_) return;
     auto& me = static_cast<MouseEvent&>(e);
     const Point local = globalToLocal({me.stageX, me.stageY});
-    setValue(valueAt(along(local) - grab_));
+    moveTo(valueAt(along(local) - grab_));
 }
 
 void ScrollBar::onStageUp(Event&) { stopDrag(); }

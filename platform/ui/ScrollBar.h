@@ -1,7 +1,10 @@
 #pragma once
 // A scroll bar: a track and a thumb whose place shows a value between minimum and maximum.
-// The value is always clamped to the range and snapped to snapInterval (multiples counted
-// from minimum); "change" is dispatched whenever it changes, by code or by the pointer.
+// The value and the range are kept as the constructor or code gives them, even a value
+// outside the range or (from the constructor) a NaN bound; the thumb then stays at the
+// nearer end. Only a move by the pointer is clamped to the range and snapped to snapInterval
+// (multiples counted from minimum; a NaN bound bounds nothing). "change" is dispatched
+// whenever the value changes, by code or by the pointer.
 //
 // Pointer: pressing the thumb and moving the pointer anywhere on the stage drags it until
 // the release; pressing the track moves the value by one page towards the pointer, or, when
@@ -52,6 +55,7 @@ protected:
 private:
     double clampSnap(double v) const;
     void changeTo(double v);
+    void moveTo(double v);  // a move by the pointer
     void layout();
     double along(const Point& local) const;
     double trackLength() const;

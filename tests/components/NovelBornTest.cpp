@@ -409,3 +409,158 @@ TEST(NovelBornBacklog, SeparatorWithPatternSyntaxIsUsedAsPattern) {
     r.page();
     EXPECT_EQ(r.rec, "[>img>:x]y");
 }
+
+// The lines that overflow a page are inserted as a page of their own right after it: the
+// pages already read stay where they were, and blockC points at the inserted page.
+TEST(NovelBornPages, OverflowInsertsAPageAfterTheCurrentOne) {
+    // Shown at once, the page overflows inside start.
+    Recorder once(false);
+    once.nb.start(u"1\r2\r3\r4\r5\r6\r7\r\rX");
+    EXPECT_EQ(once.nb.blockC, 1);
+    EXPECT_EQ(once.nb.allBlocks, (std::vector<String>{u"1\r2\r3\r4\r5\r6\r7", u"6\r7", u"X"}));
+
+    // Revealed one character at a time, when its fifth line is loaded.
+    Recorder r;
+    r.nb.start(u"1\r2\r3\r4\r5\r6\r7\r\rX");
+    EXPECT_EQ(r.nb.allBlocks.size(), 2u);
+    r.page();
+    EXPECT_EQ(r.nb.blockC, 1);
+    EXPECT_EQ(r.nb.allBlocks, (std::vector<String>{u"1\r2\r3\r4\r5\r6\r7", u"6\r7", u"X"}));
+    r.nb.reStart();
+    EXPECT_EQ(r.nb.blockC, 2);
+    r.page();
+    r.nb.reStart();
+    EXPECT_EQ(r.nb.blockC, 3);
+    r.page();
+    EXPECT_TRUE(r.nb.finFlag);
+    EXPECT_EQ(r.rec, "1/2/3/4/5" "6/7" "X");
+
+    // A page that overflows twice, between two others: each remainder goes right after the
+    // page it came from, and blockC always names the next page to start.
+    Recorder twice(true, 25, 2);
+    twice.nb.start(u"A\r\r1\r2\r3\r4\r5\r\rZ");
+    twice.page();
+    twice.nb.reStart();
+    twice.page();
+    EXPECT_EQ(twice.nb.blockC, 2);
+    EXPECT_EQ(twice.nb.allBlocks, (std::vector<String>{u"A", u"1\r2\r3\r4\r5", u"3\r4\r5", u"Z"}));
+    twice.nb.reStart();
+    twice.page();
+    EXPECT_EQ(twice.nb.blockC, 3);
+    EXPECT_EQ(twice.nb.allBlocks,
+              (std::vector<String>{u"A", u"1\r2\r3\r4\r5", u"3\r4\r5", u"5", u"Z"}));
+    for (int p = 0; p < 10 && !twice.nb.finFlag; ++p) {
+        twice.nb.reStart();
+        twice.page();
+    }
+    EXPECT_EQ(twice.rec, "A" "1/2" "3/4" "5" "Z");
+    EXPECT_EQ(twice.nb.logs.logList, (std::vector<String>{u"A", u"1\r2\r3\r4\r5", u"Z"}));
+}
+
+// Sets up an engine that shows pages at once on a 25 x 5 grid with the given tag list, and
+// records its calls into rec as Recorder does.
+namespace {
+void recordWith(NovelBorn& nb, std::string& rec, std::shared_ptr<std::vector<String>> tags) {
+    auto reveal = [&rec](const String&, const String& ch) { rec += ch.empty() ? "_" : u8(ch); };
+    nb.set(reveal, reveal, [&rec] { rec += "/"; }, [] {},
+           [&rec](const String& tag, const String& arg) {
+               rec += "[" + u8(tag) + ":" + u8(arg) + "]";
+           },
+           u"\r", u"\r\r", std::move(tags));
+    nb.reSize_set(25, 5);
+}
+}  // namespace
+
+// The list handed to set is the owner's own: a prefix added to it later counts from the next
+// line read, and one removed no longer does.
+TEST(NovelBornTags, TheTagListIsTheOwnersArray) {
+    auto tags = std::make_shared<std::vector<String>>(std::vector<String>{u">img>"});
+    NovelBorn nb;
+    std::string rec;
+    recordWith(nb, rec, tags);
+    EXPECT_EQ(nb.tag_list, tags);
+    tags->push_back(u">new>");
+    nb.start(u">new>a\rB\r\r>img>c\rD");
+    EXPECT_EQ(rec, "[>new>:a]B");
+    tags->erase(tags->begin());
+    nb.reStart();
+    EXPECT_EQ(rec, "[>new>:a]B>img>c/D");
+}
+
+// The first prefix of the list that matches wins, even when a later one matches more of
+// the line; an empty prefix matches every line.
+TEST(NovelBornTags, TheFirstMatchingPrefixWinsAndAnEmptyOneMatchesAll) {
+    struct Case { std::vector<String> tags; String script; std::string rec; };
+    const Case cases[] = {
+        {{u">img", u">img>"}, u">img>pic\rA", "[>img:>pic]A"},
+        {{u">img>", u">img"}, u">img>pic\rA", "[>img>:pic]A"},
+        {{u">a>", u""}, u">a>x\rtext\r  \r>b>y", "[>a>:x][:text][:][:>b>y]_"},
+        {{u""}, u"", "[:]_"},
+    };
+    for (const Case& c : cases) {
+        NovelBorn nb;
+        std::string rec;
+        recordWith(nb, rec, std::make_shared<std::vector<String>>(c.tags));
+        nb.start(c.script);
+        EXPECT_EQ(rec, c.rec) << u8(c.script);
+        EXPECT_TRUE(nb.finFlag) << u8(c.script);
+    }
+}
+
+// A new grid size set in the middle of a page applies from the next line loaded: the line
+// being revealed keeps the width it was cut to, and the page height counts the lines
+// already loaded.
+TEST(NovelBornReveal, ResizeInTheMiddleOfAPageAppliesFromTheNextLine) {
+    Recorder r(true, 6, 5);
+    r.nb.start(u"abcdefgh\rijklmnop\rq\rr\rs\rt");
+    for (int i = 0; i < 3; ++i) r.nb.show();
+    EXPECT_EQ(r.nb.nowLine, u"abcdef");
+    r.nb.reSize_set(3, 3);
+    EXPECT_EQ(r.nb.nowLine, u"abcdef") << "the loaded line keeps its width";
+    r.page();
+    // "gh" is the next line loaded, at width 3; the page now holds 3 lines.
+    EXPECT_EQ(r.rec, "abcdef/gh/ijk");
+    r.nb.reStart();
+    r.page();
+    EXPECT_EQ(r.rec, "abcdef/gh/ijk" "lmn/op/q");
+
+    // Growing mid-page: the next line loaded may be longer, and more lines fit.
+    Recorder g(true, 2, 2);
+    g.nb.start(u"abcd\refgh\rij");
+    g.nb.show();
+    g.nb.reSize_set(25, 5);
+    g.page();
+    EXPECT_EQ(g.rec, "ab/cd/efgh/ij");
+    EXPECT_TRUE(g.nb.finFlag);
+}
+
+// The page list reads as the array it stands for, whatever the order of insertions and
+// appends: checked against a plain array over a fixed pseudo-random sequence.
+TEST(NovelBornPages, ThePageListReadsAsOneArray) {
+    velmo::game::PageList pages{u"a", u"b"};
+    std::vector<String> model{u"a", u"b"};
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int step = 0; step < 2000; ++step) {
+        const String page = plat::fromUtf8(std::to_string(step));
+        if (next(5) == 0) {
+            pages.append({page, page + u"'"});
+            model.push_back(page);
+            model.push_back(page + u"'");
+        } else {
+            const size_t at = next(static_cast<uint32_t>(model.size() + 1));
+            pages.insert(at, page);
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), page);
+        }
+        ASSERT_EQ(pages.size(), model.size());
+        if (step % 97 == 0) {
+            ASSERT_EQ(pages, model) << step;
+        }
+    }
+    EXPECT_EQ(pages.toVector(), model);
+    pages[3] = u"changed";
+    EXPECT_EQ(pages[3], u"changed");
+}

@@ -22,6 +22,11 @@ TEST_F(ScreenTest, ResizeWorkedValues) {
         {800, 800, false, 1.0, -200, 0, {15, 5, 15, 24}, 22},
         {801, 800, false, 1.0, -199.5, 0, {15, 5, 15, 24}, 22},
         {700, 800, true, 700.0 / 600, 0, (800 - 800 * (700.0 / 600)) * 0.5, {17, 5, 17, 28}, 18},
+        // Tiny windows follow the same formula on their real size.
+        {30, 50, true, 0.05, 0, 5, {0, 0, 0, 1}, 0},
+        {50, 30, false, 30.0 / 800, (50 - 1200 * (30.0 / 800)) * 0.5, 0, {0, 0, 0, 0}, 0},
+        {1, 1, false, 1.0 / 800, -0.25, 0, {0, 0, 0, 0}, 0},
+        {0, 0, false, 0, 0, 0, {0, 0, 0, 0}, 0},
     };
     boot();
     for (const Case& c : cases) {
@@ -54,6 +59,7 @@ TEST_F(ScreenTest, ResizeWorkedValues) {
 }
 
 TEST_F(ScreenTest, ATinyWindowDoesNotCollapseTheLayout) {
+    files["data/event/opn.dat"] = "abc\r\rdef";
     boot();
     for (auto [w, h] : {std::pair{1, 1}, {1200, 800}, {2, 600}, {1200, 800}, {0, 0}, {720, 1280}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
@@ -62,8 +68,17 @@ TEST_F(ScreenTest, ATinyWindowDoesNotCollapseTheLayout) {
     EXPECT_DOUBLE_EQ(game->screen_scale, 1.2);
     EXPECT_EQ(game->image_eventText->bitmapData()->width(), 672);  // 560 x 1.2
     stage->setSize(1, 1);
-    EXPECT_DOUBLE_EQ(game->screen_scale, 0.08);
-    EXPECT_GT(game->image->bitmapData()->width(), 0);
+    EXPECT_DOUBLE_EQ(game->screen_scale, 1.0 / 800);
+    EXPECT_EQ(game->image->bitmapData()->width(), 1) << "a picture keeps one pixel";
+    EXPECT_EQ(game->image_eventText->bitmapData()->height(), 1);
+    // The game goes on at that size: text drawn at a font size of 0, the backlog opened.
+    for (int i = 0; i < 40; ++i) tickAt(1000.0 + i * 0.02);
+    EXPECT_NO_THROW(clickBox());
+    EXPECT_NO_THROW(game->logShow());
+    game->logHide();
+    stage->setSize(1200, 800);
+    EXPECT_EQ(game->image_eventText->bitmapData()->width(), 1100);
+    EXPECT_EQ(game->image->bitmapData()->width(), 1200);
 }
 
 TEST_F(ScreenTest, EachOrientationPositionsItsOwnLayout) {
@@ -150,4 +165,67 @@ TEST_F(ScreenTest, ABrokenLayoutRaisesTheParsersError) {
         EXPECT_NE(text.find("stage_yoko"), std::string::npos) << text;
         EXPECT_EQ(text.find("not found"), std::string::npos) << text;
     }
+}
+
+// Any word but "yoko" takes the portrait sizes, and the layout named after that word.
+TEST_F(ScreenTest, ResizeGameWithAnotherWordTakesPortraitSizesAndItsOwnLayout) {
+    files["data/stage_odd.xml"] = R"(<layout><sprite name="event_box" x="7" y="9"/></layout>)";
+    boot(1920, 1080);
+    game->resize_game(u"odd");
+    EXPECT_EQ(game->event_box->x(), 7 * 1.35);
+    EXPECT_EQ(game->event_box->y(), 9 * 1.35);
+    EXPECT_EQ(game->use_stage.width, 600);
+    EXPECT_EQ(game->use_stage.height, 800);
+    EXPECT_EQ(game->use_max.x, 14);
+    EXPECT_EQ(game->use_max.y, 10);
+    EXPECT_EQ(game->use_log_max, 8);
+    EXPECT_EQ(game->use_log_font_size, 21);  // floor(16 x 1.35)
+    EXPECT_EQ(game->log_hp, 93.75);
+    EXPECT_EQ(game->myNovel.max_x, 14);
+    EXPECT_EQ(game->myKazari.start_width, 600);
+}
+
+// Switching orientation in the middle of a page: the line being revealed keeps its width,
+// the next lines take the new grid, and every character lands inside the 25 x 10 grid.
+TEST_F(ScreenTest, AnOrientationSwitchMidPageKeepsTheCursorInTheGrid) {
+    auto lines = [](const std::string& line, int n) {
+        std::string page;
+        for (int i = 0; i < n; ++i) page += (i ? "\r" : "") + line;
+        return page;
+    };
+    files["data/event/opn.dat"] = lines("abcdefghijklmn", 12);          // 14 wide
+    files["data/event/b.dat"] = lines("abcdefghijklmnopqrstuvwxyz0123", 12);  // 30 wide
+    boot(600, 800);  // portrait: 14 x 10
+    std::vector<std::pair<int, int>> cells;
+    auto reveal = [&](int n) {
+        for (int i = 0; i < n && game->myNovel.runFlag; ++i) {
+            game->myNovel.show();
+            ASSERT_FALSE(game->strPoss.empty());
+            const Main::Position p = game->strPoss.back();
+            ASSERT_TRUE(p.x >= 0 && p.x < Main::str_max.x && p.y >= 0 && p.y < Main::str_max.y)
+                << p.x << "," << p.y;
+            cells.emplace_back(p.x, p.y);
+        }
+    };
+    reveal(14 * 3 + 3);  // into row 3
+    EXPECT_EQ(cells.back(), std::make_pair(2, 3));
+    stage->setSize(1200, 800);  // to landscape: 25 x 5
+    reveal(100000);
+    // Row 3 ends at its 14 columns; row 4 is the fifth line loaded, the last that fits now.
+    EXPECT_EQ(cells.back(), std::make_pair(13, 4));
+    EXPECT_FALSE(game->myNovel.runFlag);
+
+    game->startNovel(u"b");  // landscape: rows of 25, then the 5 left over
+    cells.clear();
+    reveal(20);
+    stage->setSize(600, 800);  // back to portrait in the middle of a 25-wide row
+    reveal(100000);
+    EXPECT_NE(std::find(cells.begin(), cells.end(), std::make_pair(24, 0)), cells.end())
+        << "the row in progress keeps its 25 columns";
+    int widest = 0;
+    for (const auto& [x, y] : cells)
+        if (y > 0) widest = std::max(widest, x);
+    EXPECT_EQ(widest, 13) << "the lines after it wrap at 14";
+    // Rows: 25, 5, then 14, 14, 2 per line, up to the tenth row.
+    EXPECT_EQ(cells.back(), std::make_pair(13, 9));
 }

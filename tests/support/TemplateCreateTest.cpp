@@ -163,7 +163,7 @@ TEST_F(TemplateCreate, Buttons) {
 }
 
 TEST_F(TemplateCreate, ScrollBars) {
-    build(R"(<root><Vscrollbar name="v1" value="0.7"/><Vscrollbar name="v2" value="0x10" maximum="100"/>
+    build(R"(<root><Vscrollbar name="v1" value="0.7"/><Vscrollbar name="v2" value="0x10"/>
                <Hscrollbar name="h" minimum="zz"/><Hscrollbar name="h2" value="3" minimum="1" maximum="5"/></root>)");
     auto v1 = named<plat::VScrollBar>(u"v1");
     auto v2 = named<plat::VScrollBar>(u"v2");
@@ -173,10 +173,12 @@ TEST_F(TemplateCreate, ScrollBars) {
     EXPECT_EQ(v1->value(), 0);
     EXPECT_EQ(v1->minimum(), 0);
     EXPECT_EQ(v1->maximum(), 1);
+    // What the layout gives is kept: a value past the default maximum of 1, a NaN minimum.
     EXPECT_EQ(v2->value(), 16);
-    // The text reads as NaN; the kit keeps its range finite and takes 0 for it.
-    EXPECT_TRUE(std::isnan(h->minimum()) || h->minimum() == 0);
-    EXPECT_FALSE(std::isnan(h->value()));
+    EXPECT_EQ(v2->maximum(), 1);
+    EXPECT_TRUE(std::isnan(h->minimum()));
+    EXPECT_EQ(h->maximum(), 1);
+    EXPECT_EQ(h->value(), 0);
     EXPECT_EQ(h2->value(), 3);
     EXPECT_EQ(h2->minimum(), 1);
     EXPECT_EQ(h2->maximum(), 5);

@@ -399,3 +399,19 @@ TEST_F(TemplatePosition, BuiltThenPositioned) {
     EXPECT_EQ(go->x(), 2 * (600 - 48 - 4 - 80));
     EXPECT_EQ(go->y(), 400 - 60 - 4 - 80);
 }
+
+// A scale that would size a picture below one pixel gives it one pixel, so a later pass at a
+// larger scale can size it again.
+TEST_F(TemplatePosition, ImgScaledToNothingKeepsOnePixel) {
+    auto bitmap = add(u"i", 200, 100);
+    bitmap->bitmapData()->fillRect({0, 0, 200, 100}, 0xFF00FF00);
+    for (double scale : {0.0, 0.001, -1.0}) {
+        place(R"(<r><img name="i" width="200" height="100"/></r>)", std::nullopt, std::nullopt,
+              scale);
+        EXPECT_EQ(bitmap->bitmapData()->width(), 1) << scale;
+        EXPECT_EQ(bitmap->bitmapData()->height(), 1) << scale;
+    }
+    EXPECT_NO_THROW(place(R"(<r><img name="i" width="200" height="100"/></r>)"));
+    EXPECT_EQ(bitmap->bitmapData()->width(), 200);
+    EXPECT_EQ(bitmap->bitmapData()->height(), 100);
+}

@@ -43,18 +43,18 @@ TEST(ScrollBar, DefaultsAndSizes) {
     h.setWidth(240);
     EXPECT_EQ(h.width(), 240);
     EXPECT_EQ(h.scaleX(), 1);
-    EXPECT_EQ(HScrollBar(50, 0, 10).value(), 10) << "constructed value is clamped";
+    EXPECT_EQ(HScrollBar(50, 0, 10).value(), 50) << "constructed as given";
 }
 
-TEST(ScrollBar, ValueIsClampedSnappedAndChangesAreDispatched) {
+// Code sets the value and the range as it gives them; every change is dispatched once.
+TEST(ScrollBar, CodeSetsValuesAsGivenAndChangesAreDispatched) {
     HScrollBar bar(0, 0, 10);
     bar.setSnapInterval(1);
     Changes changes;
     changes.watch(bar);
     struct Case { double set; double value; bool change; };
-    const Case cases[] = {{3, 3, true},       {3, 3, false},    {3.4, 3, false}, {3.6, 4, true},
-                          {-5, 0, true},      {99, 10, true},   {std::nan(""), 10, false},
-                          {9.5, 10, false},   {0.49, 0, true}};
+    const Case cases[] = {{3, 3, true},  {3, 3, false},   {3.4, 3.4, true}, {-5, -5, true},
+                          {99, 99, true}, {std::nan(""), 99, false}};
     size_t expected = 0;
     for (const Case& c : cases) {
         bar.setValue(c.set);
@@ -62,17 +62,46 @@ TEST(ScrollBar, ValueIsClampedSnappedAndChangesAreDispatched) {
         expected += c.change;
         EXPECT_EQ(changes.values.size(), expected) << c.set;
     }
+    EXPECT_EQ(bar.thumbRect().x, bar.width() - bar.thumbRect().width)
+        << "past the maximum: at the end";
     bar.setValue(8);
-    bar.setMaximum(5);  // the range moves under the value
-    EXPECT_EQ(bar.value(), 5);
-    EXPECT_EQ(changes.values.back(), 5);
-    bar.setMinimum(6);
-    EXPECT_EQ(bar.value(), 6);
-    bar.setMinimum(0);
-    bar.setMaximum(10);
+    bar.setMaximum(5);  // the range moves under the value, which stays
+    bar.setMinimum(-1);
     bar.setSnapInterval(2.5);
-    bar.setValue(6.1);
-    EXPECT_EQ(bar.value(), 5);
+    EXPECT_EQ(bar.value(), 8);
+    EXPECT_EQ(bar.minimum(), -1);
+    EXPECT_EQ(bar.maximum(), 5);
+    EXPECT_EQ(changes.values.back(), 8);
+}
+
+// A value outside the range and a NaN bound, as a layout can give them, are kept until the
+// player moves the thumb; that move is clamped to the range and snapped.
+TEST(ScrollBar, ThePlayersMoveClampsAValueOutsideTheRange) {
+    auto stage = std::make_shared<Stage>(400, 300);
+    auto bar = std::make_shared<HScrollBar>(16, 0, 1);
+    bar->setWidth(200);
+    stage->addChild(bar);
+    EXPECT_EQ(bar->value(), 16);
+    const Rectangle t = bar->thumbRect();
+    EXPECT_EQ(t.x, 200 - t.width);
+    stage->pointerDown(t.x + t.width / 2, 8);
+    stage->pointerMove(t.x + t.width / 2 + 50, 8);
+    EXPECT_EQ(bar->value(), 1);
+    stage->pointerMove(t.x + t.width / 2 - (200 - t.width) / 2, 8);
+    EXPECT_NEAR(bar->value(), 0.5, 1e-9);
+    stage->pointerUp(0, 0);
+
+    auto nan = std::make_shared<HScrollBar>(3, std::nan(""), 10);
+    nan->setY(50);
+    nan->setSnapInterval(1);
+    stage->addChild(nan);
+    EXPECT_TRUE(std::isnan(nan->minimum()));
+    EXPECT_EQ(nan->value(), 3);
+    const Rectangle n = nan->thumbRect();
+    stage->pointerDown(n.x + n.width / 2, 58);
+    stage->pointerMove(n.x + n.width / 2 + 60, 58);
+    stage->pointerUp(0, 0);
+    EXPECT_EQ(nan->value(), 3) << "a range with a NaN end gives the pointer no value";
 }
 
 struct DragScene {
