@@ -51,11 +51,12 @@ bool chosenByUser() {
 }
 
 String noDisplayMessage(const char* sdlError) {
-    std::string text = "Cannot open a window: no display could be opened (" + described("DISPLAY") + ", " +
-                       described("WAYLAND_DISPLAY");
+    std::string text = "Cannot open a window: no display could be opened (" + described("DISPLAY") +
+                       ", " + described("WAYLAND_DISPLAY");
     if (sdlError && *sdlError) text += "; " + std::string(sdlError);
-    text += "). Run the game in a desktop session, or set DISPLAY to a running X server "
-            "(for instance DISPLAY=:0) or WAYLAND_DISPLAY to a Wayland socket.";
+    text +=
+        "). Run the game in a desktop session, or set DISPLAY to a running X server "
+        "(for instance DISPLAY=:0) or WAYLAND_DISPLAY to a Wayland socket.";
     return fromUtf8(text);
 }
 

@@ -5,6 +5,7 @@
 // lines open their page; and every picture a tag names is in data/img/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -54,13 +55,15 @@ struct Layout {
     Layout(const String& script, int32_t maxX, int32_t maxY) {
         NovelBorn nb;
         auto reveal = [this](const String&, const String& ch) { pages.back().rows.back() += ch; };
-        nb.set(reveal, reveal, [this] { pages.back().rows.emplace_back(); }, [] {},
-               [this](const String& tag, const String& arg) {
-                   tags.emplace_back(tag, arg);
-                   Page& page = pages.back();
-                   if (page.rows.size() > 1 || !page.rows[0].empty()) page.lateTags.push_back(u8(tag + arg));
-               },
-               Main::br_split_str, Main::split_str, Main::tag_list);
+        nb.set(
+            reveal, reveal, [this] { pages.back().rows.emplace_back(); }, [] {},
+            [this](const String& tag, const String& arg) {
+                tags.emplace_back(tag, arg);
+                Page& page = pages.back();
+                if (page.rows.size() > 1 || !page.rows[0].empty())
+                    page.lateTags.push_back(u8(tag + arg));
+            },
+            Main::br_split_str, Main::split_str, Main::tag_list);
         nb.reSize_set(maxX, maxY);
         pages.emplace_back();
         nb.start(script);
@@ -112,8 +115,10 @@ std::vector<Script> scripts() {
     std::vector<Script> out;
     for (const auto& entry : std::filesystem::directory_iterator(kData / "event"))
         if (entry.path().extension() == ".dat")
-            out.push_back({entry.path().filename().string(), plat::fromUtf8(readFile(entry.path()))});
-    std::sort(out.begin(), out.end(), [](const Script& a, const Script& b) { return a.name < b.name; });
+            out.push_back(
+                {entry.path().filename().string(), plat::fromUtf8(readFile(entry.path()))});
+    std::sort(out.begin(), out.end(),
+              [](const Script& a, const Script& b) { return a.name < b.name; });
     return out;
 }
 
@@ -131,8 +136,8 @@ TEST(StoryContent, LandscapeShowsEveryPageAndLineAsWritten) {
     for (const Script& s : scripts()) {
         SCOPED_TRACE(s.name);
         NovelBorn splitter;
-        splitter.set(nullptr, nullptr, nullptr, nullptr, nullptr, Main::br_split_str, Main::split_str,
-                     Main::tag_list);
+        splitter.set(nullptr, nullptr, nullptr, nullptr, nullptr, Main::br_split_str,
+                     Main::split_str, Main::tag_list);
         const auto written = splitter.checkStr(s.text);
         const Layout shown(s.text, grid.x, grid.y);
         ASSERT_EQ(shown.pages.size(), written.size())
@@ -154,7 +159,8 @@ TEST(StoryContent, NoDisplayedLineBeginsWithAMarkThatMayNotStartALine) {
                     if (row.empty()) continue;
                     EXPECT_EQ(kNoLineStart.find(row[0]), String::npos)
                         << "page " << p + 1 << ": a line begins \"" << u8(row) << "\"";
-                    EXPECT_NE(row[0], u'>') << "page " << p + 1 << ": an unknown tag shows as text: " << u8(row);
+                    EXPECT_NE(row[0], u'>')
+                        << "page " << p + 1 << ": an unknown tag shows as text: " << u8(row);
                 }
         }
     }
@@ -170,7 +176,8 @@ TEST(StoryContent, TagsOpenTheirPageAndNamePicturesThatExist) {
                 ADD_FAILURE() << "page " << p + 1 << ": \"" << tag
                               << "\" comes after the page's first line, so it acts while the lines "
                                  "before it are on screen; start a new page for it";
-            EXPECT_FALSE(page.rows.size() == 1 && page.rows[0].empty()) << "page " << p + 1 << " shows no text";
+            EXPECT_FALSE(page.rows.size() == 1 && page.rows[0].empty())
+                << "page " << p + 1 << " shows no text";
         }
         for (const auto& [tag, arg] : shown.tags) {
             if (tag != u">img>" && tag != u">img2>" && tag != u">img_back>") continue;

@@ -42,7 +42,8 @@ std::map<std::string, Dynamic> settable(const Record& window) {
         if (value.isRecord()) continue;
         out[plat::toUtf8(name)] = value;
     }
-    for (const auto& [name, value] : window.get(u"context").asRecord()->fields()) out[plat::toUtf8(name)] = value;
+    for (const auto& [name, value] : window.get(u"context").asRecord()->fields())
+        out[plat::toUtf8(name)] = value;
     return out;
 }
 
@@ -86,6 +87,7 @@ TEST(ReadmeOptions, EveryOptionSetsItsAttributeWhoseDefaultIsTheTables) {
             EXPECT_EQ(row.value, written(value)) << probe;
     }
     for (const auto& [name, value] : before)
-        EXPECT_EQ(covered.count(name), 1u) << "the attribute " << name << " (default " << written(value)
-                                           << ") is missing from README.md's options table";
+        EXPECT_EQ(covered.count(name), 1u)
+            << "the attribute " << name << " (default " << written(value)
+            << ") is missing from README.md's options table";
 }

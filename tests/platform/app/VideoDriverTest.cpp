@@ -1,7 +1,5 @@
 // The choice of video driver before the window opens: a driver that shows windows, the one
 // the user named, or a start-up error that names the display.
-#include "platform/app/VideoDriver.h"
-
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -14,14 +12,16 @@
 #include <optional>
 #include <string>
 
+#include "platform/app/VideoDriver.h"
 #include "platform/core/Error.h"
 
 namespace {
 
-const char* const kVariables[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"};
+const char* const kVariables[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY",
+                                  "XDG_RUNTIME_DIR"};
 
 class VideoDriverTest : public ::testing::Test {
-protected:
+  protected:
     std::map<std::string, std::optional<std::string>> saved;
     std::filesystem::path dir;
     int socketFd = -1;
@@ -40,8 +40,10 @@ protected:
         if (socketFd >= 0) ::close(socketFd);
         std::filesystem::remove_all(dir);
         for (const auto& [name, value] : saved) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         }
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     }
@@ -116,14 +118,19 @@ TEST_F(VideoDriverTest, NoDisplayIsOneLineThatNamesItAndWhatToSet) {
     const Case cases[] = {
         {nullptr, nullptr, "DISPLAY is not set, WAYLAND_DISPLAY is not set"},
         {"", "", "DISPLAY is not set, WAYLAND_DISPLAY is not set"},
-        {nullptr, "wayland-9", "DISPLAY is not set, WAYLAND_DISPLAY=\"wayland-9\""},  // no such socket
+        {nullptr, "wayland-9",
+         "DISPLAY is not set, WAYLAND_DISPLAY=\"wayland-9\""},  // no such socket
     };
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     for (const Case& c : cases) {
-        if (c.display) setenv("DISPLAY", c.display, 1);
-        else unsetenv("DISPLAY");
-        if (c.wayland) setenv("WAYLAND_DISPLAY", c.wayland, 1);
-        else unsetenv("WAYLAND_DISPLAY");
+        if (c.display)
+            setenv("DISPLAY", c.display, 1);
+        else
+            unsetenv("DISPLAY");
+        if (c.wayland)
+            setenv("WAYLAND_DISPLAY", c.wayland, 1);
+        else
+            unsetenv("WAYLAND_DISPLAY");
         const std::string text = errorOf();
         EXPECT_NE(text.find(c.names), std::string::npos) << text;
         EXPECT_NE(text.find("set DISPLAY to a running X server"), std::string::npos) << text;
@@ -136,6 +143,7 @@ TEST_F(VideoDriverTest, SDLsReasonJoinsTheMessage) {
     setenv("DISPLAY", ":277", 1);
     const std::string text = plat::toUtf8(plat::videoDriver::noDisplayMessage("x11 not available"));
     EXPECT_EQ(text.rfind("Cannot open a window: ", 0), 0u) << text;
-    EXPECT_NE(text.find("DISPLAY=\":277\", WAYLAND_DISPLAY is not set; x11 not available"), std::string::npos)
+    EXPECT_NE(text.find("DISPLAY=\":277\", WAYLAND_DISPLAY is not set; x11 not available"),
+              std::string::npos)
         << text;
 }
