@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/app/Timer.h"
+#include "platform/app/VideoDriver.h"
 #include "platform/app/WindowImpl.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
@@ -92,8 +93,11 @@ Window* Application::createWindow(const RecordPtr& attributes) {
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        const bool driverChosen = videoDriver::chosenByUser();
+        videoDriver::limitToVisible();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            throw Error(u"Cannot open a window: " + fromUtf8(SDL_GetError()));
+            throw Error(driverChosen ? u"Cannot open a window: " + fromUtf8(SDL_GetError())
+                                     : videoDriver::noDisplayMessage(SDL_GetError()));
         impl_->videoStarted = true;
         timeline::mark("video started");
     }

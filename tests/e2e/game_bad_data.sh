@@ -50,10 +50,12 @@ grep -qiE "error parsing|unexpected end" "$log" ||
   e2e_fail "the report lacks the parser's message: $(cat "$log")"
 E2E_PID=""
 
-# --- The same without any display: the text on stderr and -1, at once.
+# --- The same without any display: the text on stderr and -1, at once. With no display at
+# all the game stops before the layout, at the window (no_display.sh), so the driver that
+# shows nothing is named here, as a user may name it.
 start=$(date +%s)
-(cd "$E2E_TMP" && unset DISPLAY SDL_VIDEODRIVER WAYLAND_DISPLAY && exec timeout 20 "$GAME") \
-  >"$E2E_TMP/nodisplay.log" 2>&1
+(cd "$E2E_TMP" && unset DISPLAY WAYLAND_DISPLAY && export SDL_VIDEODRIVER=offscreen &&
+  exec timeout 20 "$GAME") >"$E2E_TMP/nodisplay.log" 2>&1
 rc=$?
 [ "$rc" -eq 255 ] || e2e_fail "without a display the game ended with $rc: $(cat "$E2E_TMP/nodisplay.log")"
 [ $(($(date +%s) - start)) -lt 10 ] || e2e_fail "without a display the report took too long"

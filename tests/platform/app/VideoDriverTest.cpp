@@ -1,0 +1,149 @@
+// The choice of video driver before the window opens: a driver that shows windows, the one
+// the user named, or a start-up error that names the display.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/app/VideoDriver.h"
+#include "platform/core/Error.h"
+
+namespace {
+
+const char* const kVariables[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY",
+                                  "XDG_RUNTIME_DIR"};
+
+class VideoDriverTest : public ::testing::Test {
+  protected:
+    std::map<std::string, std::optional<std::string>> saved;
+    std::filesystem::path dir;
+    int socketFd = -1;
+
+    void SetUp() override {
+        for (const char* name : kVariables) {
+            const char* v = std::getenv(name);
+            saved[name] = v ? std::optional<std::string>(v) : std::nullopt;
+            unsetenv(name);
+        }
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        dir = std::filesystem::temp_directory_path() / ("q2-video-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        if (socketFd >= 0) ::close(socketFd);
+        std::filesystem::remove_all(dir);
+        for (const auto& [name, value] : saved) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
+
+    // A listening Unix socket, as a Wayland compositor makes one.
+    std::string makeSocket(const std::string& name) {
+        const std::string path = (dir / name).string();
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        path.copy(addr.sun_path, sizeof addr.sun_path - 1);
+        EXPECT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        return path;
+    }
+
+    static std::string hint() {
+        const char* h = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        return h ? h : "";
+    }
+    static std::string errorOf() {
+        try {
+            plat::videoDriver::limitToVisible();
+        } catch (const plat::Error& e) {
+            return e.what();
+        }
+        return "";
+    }
+};
+
+}  // namespace
+
+TEST_F(VideoDriverTest, OnlyTheDriversWhoseDisplayIsNamed) {
+    setenv("DISPLAY", ":5", 1);
+    plat::videoDriver::limitToVisible();
+    EXPECT_EQ(hint(), "x11");
+
+    setenv("WAYLAND_DISPLAY", makeSocket("wayland-7").c_str(), 1);
+    plat::videoDriver::limitToVisible();  // its own earlier list is not the user's choice
+    EXPECT_EQ(hint(), "x11,wayland");
+
+    unsetenv("DISPLAY");
+    plat::videoDriver::limitToVisible();
+    EXPECT_EQ(hint(), "wayland");
+}
+
+TEST_F(VideoDriverTest, WaylandsDefaultSocketInTheRuntimeFolder) {
+    makeSocket("wayland-0");
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    plat::videoDriver::limitToVisible();
+    EXPECT_EQ(hint(), "wayland");
+}
+
+TEST_F(VideoDriverTest, ADriverTheUserNamedIsKept) {
+    for (const char* driver : {"dummy", "offscreen"}) {
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        EXPECT_TRUE(plat::videoDriver::chosenByUser());
+        EXPECT_EQ(errorOf(), "") << driver;
+        EXPECT_EQ(hint(), driver);
+    }
+    unsetenv("SDL_VIDEODRIVER");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");  // set by a program, as the tests do
+    EXPECT_EQ(errorOf(), "");
+    EXPECT_EQ(hint(), "dummy");
+}
+
+TEST_F(VideoDriverTest, NoDisplayIsOneLineThatNamesItAndWhatToSet) {
+    struct Case {
+        const char* display;
+        const char* wayland;
+        const char* names;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "DISPLAY is not set, WAYLAND_DISPLAY is not set"},
+        {"", "", "DISPLAY is not set, WAYLAND_DISPLAY is not set"},
+        {nullptr, "wayland-9",
+         "DISPLAY is not set, WAYLAND_DISPLAY=\"wayland-9\""},  // no such socket
+    };
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    for (const Case& c : cases) {
+        if (c.display)
+            setenv("DISPLAY", c.display, 1);
+        else
+            unsetenv("DISPLAY");
+        if (c.wayland)
+            setenv("WAYLAND_DISPLAY", c.wayland, 1);
+        else
+            unsetenv("WAYLAND_DISPLAY");
+        const std::string text = errorOf();
+        EXPECT_NE(text.find(c.names), std::string::npos) << text;
+        EXPECT_NE(text.find("set DISPLAY to a running X server"), std::string::npos) << text;
+        EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+        EXPECT_EQ(hint(), "");  // SDL was not let loose on its fallbacks
+    }
+}
+
+TEST_F(VideoDriverTest, SDLsReasonJoinsTheMessage) {
+    setenv("DISPLAY", ":277", 1);
+    const std::string text = plat::toUtf8(plat::videoDriver::noDisplayMessage("x11 not available"));
+    EXPECT_EQ(text.rfind("Cannot open a window: ", 0), 0u) << text;
+    EXPECT_NE(text.find("DISPLAY=\":277\", WAYLAND_DISPLAY is not set; x11 not available"),
+              std::string::npos)
+        << text;
+}
