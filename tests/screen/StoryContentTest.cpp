@@ -90,7 +90,7 @@ std::vector<String> writtenLines(const String& page) {
     while (true) {
         const size_t to = body.find(Main::br_split_str, from);
         const String line = trim(body.substr(from, to == String::npos ? String::npos : to - from));
-        const bool tag = std::any_of(Main::tag_list.begin(), Main::tag_list.end(),
+        const bool tag = std::any_of(Main::tag_list->begin(), Main::tag_list->end(),
                                      [&](const String& t) { return line.starts_with(t); });
         if (!tag) lines.push_back(line);
         if (to == String::npos) break;
