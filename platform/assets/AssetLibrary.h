@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/core/String.h"
 
 namespace plat {
@@ -32,7 +34,8 @@ public:
     };
 
     // Reads a manifest. rootPath empty: the manifest's own "rootPath", relative to the
-    // manifest's folder (the manifest's folder when it has none). A missing, empty or
+    // manifest's folder (the manifest's folder when it has none); a "rootPath" that is
+    // absolute or leaves the folder holding the manifest's folder (the game's) is refused. A missing, empty or
     // malformed manifest gives null and one line naming the file; entries lacking a field
     // are skipped with a line each.
     static std::shared_ptr<AssetLibrary> fromManifest(const String& manifestPath, const String& rootPath);
@@ -54,6 +57,9 @@ public:
     void preload(const String& id);
 
 private:
+    static std::shared_ptr<AssetLibrary> fromJson(const nlohmann::json& doc,
+                                                  const String& manifestPath,
+                                                  const String& rootPath);
     std::optional<std::string> readFile(const String& id, const Entry** found);
 
     std::vector<Entry> entries_;
