@@ -65,13 +65,14 @@ void resampleImg(plat::Bitmap& bitmap, double w, double h, const String& name) {
         throw plat::Error(u"img " + quoted(name) + inFile() +
                           u": its picture is 0 pixels wide and cannot be scaled");
     }
+    const double fw = floored(w);
+    const double fh = floored(h);
+    TEMPLATE::checkCanvas(fw, fh, name);
     auto clone = current->clone();
     // The old pixels go before the canvas is made, the clone right after the draw: a layer
     // the size of the window is never held three times over.
     current.reset();
     bitmap.setBitmapData(nullptr);
-    const double fw = floored(w);
-    const double fh = floored(h);
     auto canvas = std::make_shared<plat::BitmapData>(static_cast<int>(fw), static_cast<int>(fh), true,
                                                      0x00FFFFFFu);
     bitmap.setBitmapData(canvas);

@@ -362,3 +362,23 @@ TEST_F(TemplatePosition, BuiltThenPositioned) {
     EXPECT_EQ(go->x(), 2 * (600 - 48 - 4 - 80));
     EXPECT_EQ(go->y(), 400 - 60 - 4 - 80);
 }
+
+// A canvas that is negative or over the pixel budget raises naming the layout and the
+// element, and leaves the picture the object showed in place.
+TEST_F(TemplatePosition, ImgCanvasesOutOfBoundsRaiseNamingLayoutAndElement) {
+    auto bitmap = add(u"i", 20, 10);
+    const auto before = bitmap->bitmapData();
+    testsupport::Library()
+        .text("data/neg.xml", R"(<r><img name="i" width="-1" height="800"/></r>)")
+        .text("data/huge.xml", R"(<r><img name="i" width="16384" height="16384"/></r>)")
+        .text("data/scaled.xml", R"(<r><img name="i" width="8000" height="8000"/></r>)")
+        .install();
+    for (const char* layout : {"neg", "huge", "scaled"}) {
+        const std::string e = errorOf([&] {
+            TEMPLATE::posStage(&container, plat::fromUtf8(layout), std::nullopt, 1200, 800, 0, 0, 2);
+        });
+        EXPECT_NE(e.find("data/" + std::string(layout) + ".xml"), std::string::npos) << e;
+        EXPECT_NE(e.find("img \"i\""), std::string::npos) << e;
+        EXPECT_EQ(bitmap->bitmapData(), before) << layout;
+    }
+}
