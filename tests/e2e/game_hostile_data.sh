@@ -8,17 +8,8 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/game.bash"
 game_setup "$1"
 
-copy_game() {
-  local dir="$E2E_TMP/$1"
-  mkdir -p "$dir"
-  cp "$build/Quenda2" "$dir/"
-  cp -r "$build/data" "$build/manifest" "$dir/"
-  GAME="$dir/Quenda2"
-  COPY="$dir"
-}
-
 # --- A picture size bomb: a few hundred bytes whose frame header says 16000 x 16000.
-copy_game bomb
+game_copy bomb
 bomb="$COPY/data/img/street.jpg"
 "$CONVERT" -size 8x8 xc:gray -strip "$bomb" || e2e_fail "cannot make a JPEG"
 sof="$(LC_ALL=C grep -obUaP '\xFF\xC0' "$bomb" | head -1 | cut -d: -f1)"
@@ -38,7 +29,7 @@ kill "$E2E_PID"; wait "$E2E_PID" 2>/dev/null
 E2E_PID=""
 
 # --- A manifest whose root is the file-system root.
-copy_game rooted
+game_copy rooted
 sed -i 's|"rootPath" *: *"[^"]*"|"rootPath" : "/"|' "$COPY/manifest/default.json"
 grep -q '"rootPath" : "/"' "$COPY/manifest/default.json" || e2e_fail "the manifest has no rootPath"
 log="$E2E_TMP/rooted.log"
