@@ -5,7 +5,8 @@
 //      {"id": "data/font/x.ttf", "path": "data/font/x.ttf", "type": "FONT", "className": "..."}]}
 // Paths are relative to the library's root and stay below it. Ids reach the file system only
 // through their entries. Text is read afresh on every call; pictures and fonts are cached by id.
-// Every failure gives no value and one line on stderr naming the id and the file.
+// Every failure gives no value and one line on stderr naming the id and the file; a picture
+// that does not decode is remembered as such in the cache, so it is reported once.
 #include <map>
 #include <memory>
 #include <optional>

@@ -207,10 +207,11 @@ TEST_F(SaveLoad, SaveNeverWritesThroughALinkPlantedBesideTheFile) {
     EXPECT_TRUE(fs::is_symlink("Save/n.dat.tmp"));
 }
 
-// File names of up to 255 bytes are legal; the temporary must fit beside every one of them.
+// File names of up to 255 bytes are legal, so save names of up to 251 (+ ".dat"); the
+// temporary must fit beside every one of them.
 TEST_F(SaveLoad, TheLongestLegalSaveNamesCanBeSaved) {
     for (std::size_t length : {248u, 250u, 251u}) {
-        const std::string name(length - 4, 'a');  // + ".dat"
+        const std::string name(length, 'a');
         const plat::String saveName = plat::fromUtf8(name);
         SAVE_LOAD::Save(saveName, u"long");
         EXPECT_EQ(read("Save/" + name + ".dat"), "long") << length;
