@@ -568,6 +568,10 @@ bool decodeJpeg(const std::string& bytes, JpegTarget& target) {
         return false;
     }
     jpeg_create_decompress(&info);
+    // A progressive picture keeps all its coefficients (2 bytes a sample) until the end: this
+    // holds those of the largest picture allowed in four full-size components, with room to
+    // work; past it decoding fails instead of growing.
+    info.mem->max_memory_to_use = long(BitmapData::kMaxPixels * 4 * 2 + (32 << 20));
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
                  static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
