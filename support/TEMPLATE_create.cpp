@@ -323,17 +323,17 @@ String TEMPLATE::substitute(const String& text, const plat::Dynamic& item, const
     // A value that brings back, where the scan reads it again, a placeholder whose value
     // leads back to it makes the text grow without end: such names are found before anything
     // is replaced, by peeling off every name whose value leads only to names that end.
-    std::map<String, std::vector<String>> brings;
-    std::map<String, std::size_t> waitingFor;
+    std::map<String, std::size_t> waitingFor;  // names brought that are not known to end
     std::map<String, std::vector<String>> broughtBy;
     std::vector<String> ends;
     for (const auto& [n, v] : values) {
-        std::vector<String>& out = brings[n];
-        for (String& m : rescanned(v))
-            if (values.count(m)) out.push_back(std::move(m));
-        waitingFor[n] = out.size();
-        for (const String& m : out) broughtBy[m].push_back(n);
-        if (out.empty()) ends.push_back(n);
+        std::size_t& waiting = waitingFor[n];
+        for (const String& m : rescanned(v)) {
+            if (!values.count(m)) continue;  // stays as it is
+            ++waiting;
+            broughtBy[m].push_back(n);
+        }
+        if (waiting == 0) ends.push_back(n);
     }
     while (!ends.empty()) {
         const String m = std::move(ends.back());
