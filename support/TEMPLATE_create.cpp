@@ -321,7 +321,7 @@ String TEMPLATE::substitute(const String& text, const plat::Dynamic& item, const
     values.emplace(u"motoid", loopId);
 
     // A value that brings back, where the scan reads it again, a placeholder whose value
-    // leads back to it makes the text grow without end: such names are found before anything
+    // leads back to it makes the text grow without end. Such names are found before anything
     // is replaced, by peeling off every name whose value leads only to names that end.
     std::map<String, std::size_t> waitingFor;  // names brought that are not known to end
     std::map<String, std::vector<String>> broughtBy;
@@ -341,7 +341,10 @@ String TEMPLATE::substitute(const String& text, const plat::Dynamic& item, const
         for (const String& n : broughtBy[m])
             if (--waitingFor[n] == 0) ends.push_back(n);
     }
+    // One of them raises when the scan meets it a second time, not before: a shorter value
+    // replaced in between can still pull the rest of the text back behind the scan.
     auto endless = [&](const String& n) { return waitingFor[n] != 0; };
+    std::map<String, bool> replaced;
     // Still a limit, for values that make placeholders only together with the text around them.
     constexpr std::size_t maxLength = 1'000'000;
 
@@ -356,11 +359,13 @@ String TEMPLATE::substitute(const String& text, const plat::Dynamic& item, const
             const String n = t.substr(p + 2, e - (p + 2));
             const auto value = values.find(n);
             if (value != values.end()) {
-                if (endless(n) || t.size() > maxLength) {
+                bool& again = replaced[n];
+                if ((again && endless(n)) || t.size() > maxLength) {
                     throw plat::Error(u"loop " + quoted(loopId) + inFile() + u", repetition " +
                                       quoted(key) + u": the placeholder ${" + n +
                                       u"} keeps coming back in its own value");
                 }
+                again = true;
                 lowest = findFast(t, u"${", lowest);
                 const std::size_t first = replaceAll(t, u"${" + n + u"}", value->second, lowest);
                 // Only a "${" that the value's first unit completes can now start before it.

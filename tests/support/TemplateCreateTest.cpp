@@ -340,6 +340,10 @@ TEST(TemplateSubstitute, FiniteTextsOfAnySizeAreSubstituted) {
     const auto again = plat::Dynamic(Record::make({{u"n", u"x"}, {u"m", u"zz${n}"}}));
     EXPECT_EQ(plat::toUtf8(TEMPLATE::substitute(u"<l>${n} ${m}</l>", again, u"k", u"L")),
               "<l>x zzx</l>");
+    // b's value brings b back, but the empty a before it pulls that back behind the scan.
+    const auto pulled = plat::Dynamic(Record::make({{u"a", u""}, {u"b", u"aa${a}${b}"}}));
+    EXPECT_EQ(plat::toUtf8(TEMPLATE::substitute(u"<p>${b}</p>", pulled, u"k", u"L")),
+              "<p>aa${b}</p>");
     // A chain of values, each bringing the next.
     const auto chain = plat::Dynamic(Record::make({{u"a", u"..${b}"}, {u"b", u"..${c}"}, {u"c", u"end"}}));
     EXPECT_EQ(plat::toUtf8(TEMPLATE::substitute(u"<l>${a}${a}</l>", chain, u"k", u"L")),
