@@ -344,9 +344,12 @@ String TEMPLATE::substitute(const String& text, const plat::Dynamic& item, const
     // One of them raises when the scan meets it a second time, not before: a shorter value
     // replaced in between can still pull the rest of the text back behind the scan.
     auto endless = [&](const String& n) { return waitingFor[n] != 0; };
-    std::map<String, bool> replaced;
-    // Still a limit, for values that make placeholders only together with the text around them.
+    // Still limits, for what the names alone do not show: placeholders that values make
+    // together with the text around them, or that come back at their value's first units
+    // while copies of them further on keep the scan going.
     constexpr std::size_t maxLength = 1'000'000;
+    constexpr std::size_t maxTimesOneName = 1'000;
+    std::map<String, std::size_t> times;
 
     String t = text;
     // No "${" starts before `lowest`, so a replacement all over the text searches only from
@@ -359,13 +362,13 @@ String TEMPLATE::substitute(const String& text, const plat::Dynamic& item, const
             const String n = t.substr(p + 2, e - (p + 2));
             const auto value = values.find(n);
             if (value != values.end()) {
-                bool& again = replaced[n];
-                if ((again && endless(n)) || t.size() > maxLength) {
+                std::size_t& count = times[n];
+                if ((count > 0 && endless(n)) || count >= maxTimesOneName || t.size() > maxLength) {
                     throw plat::Error(u"loop " + quoted(loopId) + inFile() + u", repetition " +
                                       quoted(key) + u": the placeholder ${" + n +
                                       u"} keeps coming back in its own value");
                 }
-                again = true;
+                ++count;
                 lowest = findFast(t, u"${", lowest);
                 const std::size_t first = replaceAll(t, u"${" + n + u"}", value->second, lowest);
                 // Only a "${" that the value's first unit completes can now start before it.

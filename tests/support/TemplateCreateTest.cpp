@@ -364,6 +364,9 @@ TEST(TemplateSubstitute, ACycleIsNamedWithItsLoopAndPlaceholder) {
          u"<l>${a}</l>", u"k"},
         {"the key", plat::Dynamic(), u"<l>${id}</l>", u"..${id}"},
         {"through the key", plat::Dynamic(Record::make({{u"x", u"..${id}"}})), u"<l>${x}</l>", u"..${x}"},
+        // At the value's second unit, but copies further on keep the scan going.
+        {"ahead of the scan", plat::Dynamic(Record::make({{u"a", u"a${a}"}})),
+         u"<${$}b${${a}a${a}}${a$$}${${", u"k"},
     };
     for (const Case& c : cases) {
         try {
