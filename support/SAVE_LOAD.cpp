@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,18 +73,62 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
-// Writes the file through a temporary beside it, flushed to disk and renamed over the
-// old file: the old content stays whole until the new one is complete.
+// The file a write at path really replaces: the end of the chain of links standing there
+// (path itself where none does), so that a save kept as a link is written through to its
+// target. Empty for a chain that does not end.
+std::string finalTarget(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string link(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n <= 0 || std::size_t(n) >= link.size()) return {};
+        link.resize(std::size_t(n));
+        const std::size_t slash = path.rfind('/');
+        path = link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+    }
+    return {};
+}
+
+// Writes the file through a temporary beside it, flushed to disk and renamed over the old
+// file: the old content stays whole until the new one is complete. The temporary gets a
+// fresh name of its own, created exclusively (a link planted in the folder is never
+// followed), short enough beside any legal file name. The new file keeps the old one's
+// permission bits.
 bool replaceFile(const String& path, const std::string& bytes) {
-    const std::string target = plat::toUtf8(path);
-    const std::string temp = target + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const std::string target = finalTarget(plat::toUtf8(path));
+    if (target.empty()) return false;
+    const std::size_t slash = target.rfind('/');
+    std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+                       ".save-XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    mode_t mode;
+    struct stat old;
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        mode = old.st_mode & 07777;
+    } else {
+        // A new file gets what creating it would give; the program has one thread.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
     return ok;
+}
+
+// The save file's bytes as they stand, "" where there is none.
+std::string saveBytes(const String& saveName) {
+    const String path = savePath(saveName);
+    return existsAt(path) ? readBytes(path) : std::string();
+}
+
+void writeSave(const String& saveName, const std::string& bytes) {
+    SAVE_LOAD::CheckDir2Make4path(SAVE_LOAD::_saveDir);
+    replaceFile(savePath(saveName), bytes);
 }
 
 }  // namespace
@@ -156,21 +202,20 @@ bool SAVE_LOAD::CheckSaveFile(const String& saveName) { return CheckSave(saveNam
 
 String SAVE_LOAD::Load(const String& saveName) {
     sys(u"Load:" + saveName);
-    const String path = savePath(saveName);
-    if (!existsAt(path)) return u"";
-    return plat::fromUtf8(readBytes(path));
+    return plat::fromUtf8(saveBytes(saveName));
 }
 
 void SAVE_LOAD::Save(const String& saveName, const String& data) {
-    CheckDir2Make4path(_saveDir);
-    replaceFile(savePath(saveName), plat::toUtf8(data));
+    writeSave(saveName, plat::toUtf8(data));
 }
 
 void SAVE_LOAD::SaveAdd(const String& saveName, const String& data) {
     sys(u"SaveAdd:" + saveName);
     try {
-        String content = Load(saveName);
-        Save(saveName, content + data + u"\n");
+        // The existing bytes go back exactly as they are: decoding them as text would drop a
+        // byte-order mark and turn invalid UTF-8 into U+FFFD.
+        sys(u"Load:" + saveName);
+        writeSave(saveName, saveBytes(saveName) + plat::toUtf8(data + u"\n"));
     } catch (const plat::Error& e) {
         error(u"e:" + e.message());
     } catch (const std::exception& e) {

@@ -33,11 +33,14 @@ public:
 
     // The save file's whole text, "" where it does not exist; a read error raises.
     static plat::String Load(const plat::String& saveName);
-    // Replaces the save file's content. The new text goes to a temporary file beside it that
-    // is then renamed over the old one, so an interrupted write never leaves a truncated
-    // save. A failed write is dropped silently; an error making the save folder raises.
+    // Replaces the save file's content. The new text goes to a temporary file of a fresh
+    // name beside it that is then renamed over the old one, so an interrupted write never
+    // leaves a truncated save; the file keeps its permission bits, and a save file that is a
+    // link is written through to its target. A failed write is dropped silently; an error
+    // making the save folder raises.
     static void Save(const plat::String& saveName, const plat::String& data);
-    // Appends data + "\n" to the save file; never raises.
+    // Appends data + "\n" to the save file, leaving the bytes already there exactly as they
+    // were, in the same way as Save; never raises.
     static void SaveAdd(const plat::String& saveName, const plat::String& data);
 
     // Writes the whole picture as PNG to path + ".png". An error encoding the picture or

@@ -109,6 +109,10 @@ public:
     static plat::String substitute(const plat::String& text, const plat::Dynamic& item,
                                    const plat::String& key, const plat::String& loopId);
 
+    // Raises, naming the "img" element and the layout file, where a canvas of width x height
+    // is negative or larger than a decoded picture may be (BitmapData::sizeAllowed).
+    static void checkCanvas(double width, double height, const plat::String& name);
+
     // Counts one level of nesting for the lifetime of the object; raises past maxNesting.
     class Nesting {
     public:

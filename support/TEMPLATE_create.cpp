@@ -1,7 +1,11 @@
 // The creation pass, and the layout reading both passes share.
+#include <string.h>
+
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/assets/Assets.h"
 #include "platform/core/Error.h"
@@ -62,21 +66,42 @@ struct StringWriter : pugi::xml_writer {
     }
 };
 
-// Where every occurrence of from in text is replaced by to; returns how many.
-std::size_t replaceAll(String& text, const String& from, const String& to) {
-    std::size_t count = 0;
+// text.find(needle, from) through the C library's memmem, many times faster on long
+// texts: a repetition may hold thousands of placeholders, each replaced all over the text.
+std::size_t findFast(const String& text, const String& needle, std::size_t from) {
+    const char* base = reinterpret_cast<const char*>(text.data());
+    const std::size_t end = text.size() * sizeof(char16_t);
+    const std::size_t length = needle.size() * sizeof(char16_t);
+    for (std::size_t at = from * sizeof(char16_t); at <= end;) {
+        const void* hit = ::memmem(base + at, end - at, needle.data(), length);
+        if (!hit) return String::npos;
+        const std::size_t offset = static_cast<const char*>(hit) - base;
+        if (offset % sizeof(char16_t) == 0) return offset / sizeof(char16_t);
+        at = offset + 1;  // straddles two units: not a match of whole units
+    }
+    return String::npos;
+}
+
+// Where every occurrence of from at or after `start` in text is replaced by to; returns the
+// position of the first, npos for none.
+std::size_t replaceAll(String& text, const String& from, const String& to, std::size_t start = 0) {
+    std::size_t first = String::npos;
     String result;
-    std::size_t start = 0;
-    for (std::size_t at = text.find(from); at != String::npos; at = text.find(from, start)) {
+    for (std::size_t at = findFast(text, from, start); at != String::npos;
+         at = findFast(text, from, start)) {
+        if (first == String::npos) {
+            first = at;
+            result.assign(text, 0, at);
+            start = at;
+        }
         result.append(text, start, at - start);
         result += to;
         start = at + from.size();
-        ++count;
     }
-    if (count == 0) return 0;
+    if (first == String::npos) return first;
     result.append(text, start, String::npos);
     text = std::move(result);
-    return count;
+    return first;
 }
 
 std::shared_ptr<plat::DisplayObject> createImg(const pugi::xml_node& element, const String& name) {
@@ -88,6 +113,7 @@ std::shared_ptr<plat::DisplayObject> createImg(const pugi::xml_node& element, co
     const int32_t width = widthText ? plat::parseInt(*widthText) : 100;
     const int32_t height = heightText ? plat::parseInt(*heightText) : 100;
 
+    TEMPLATE::checkCanvas(width, height, name);
     auto canvas = std::make_shared<plat::BitmapData>(width, height, true, fill);
     auto bitmap = std::make_shared<plat::Bitmap>(canvas);
     const auto src = TEMPLATE::attribute(element, "src");
@@ -255,36 +281,98 @@ plat::RecordPtr TEMPLATE::loopRecord(const pugi::xml_node& loop,
     return found == loopData->end() ? nullptr : found->second;
 }
 
+namespace {
+
+// The names of the placeholders in a value that the scan reads again once the value is in
+// place: those starting at its third unit or later, closed within the value.
+std::vector<String> rescanned(const String& value) {
+    std::vector<String> names;
+    for (std::size_t p = value.find(u"${", 2); p != String::npos; p = value.find(u"${", p + 2)) {
+        const std::size_t e = value.find(u'}', p);
+        if (e == String::npos) break;
+        names.push_back(value.substr(p + 2, e - (p + 2)));
+    }
+    return names;
+}
+
+}  // namespace
+
+void TEMPLATE::checkCanvas(double width, double height, const String& name) {
+    if (plat::BitmapData::sizeAllowed(static_cast<int64_t>(width), static_cast<int64_t>(height)))
+        return;
+    const String size = number(static_cast<long long>(width)) + u" x " +
+                        number(static_cast<long long>(height));
+    if (width < 0 || height < 0)
+        throw plat::Error(u"img " + quoted(name) + inFile() + u": the size " + size + u" is negative");
+    throw plat::Error(u"img " + quoted(name) + inFile() + u": a canvas of " + size +
+                      u" pixels is larger than a picture may be");
+}
+
 String TEMPLATE::substitute(const String& text, const plat::Dynamic& item, const String& key,
                             const String& loopId) {
-    // A value that brings back its own placeholder makes the text grow without end.
-    constexpr std::size_t maxLength = 1'000'000;
-    constexpr std::size_t maxReplacements = 10'000;
-
     const plat::RecordPtr fields = item.asRecord();
+    // What a placeholder's name is replaced by: a field of the item first, then the key and
+    // the loop's id; none for any other name.
+    std::map<String, String> values;
+    if (fields) {
+        for (const auto& [n, v] : fields->fields()) values.emplace(n, v.isNull() ? String() : v.toString());
+    }
+    values.emplace(u"id", key);
+    values.emplace(u"motoid", loopId);
+
+    // A value that brings back, where the scan reads it again, a placeholder whose value
+    // leads back to it makes the text grow without end. Such names are found before anything
+    // is replaced, by peeling off every name whose value leads only to names that end.
+    std::map<String, std::size_t> waitingFor;  // names brought that are not known to end
+    std::map<String, std::vector<String>> broughtBy;
+    std::vector<String> ends;
+    for (const auto& [n, v] : values) {
+        std::size_t& waiting = waitingFor[n];
+        for (const String& m : rescanned(v)) {
+            if (!values.count(m)) continue;  // stays as it is
+            ++waiting;
+            broughtBy[m].push_back(n);
+        }
+        if (waiting == 0) ends.push_back(n);
+    }
+    while (!ends.empty()) {
+        const String m = std::move(ends.back());
+        ends.pop_back();
+        for (const String& n : broughtBy[m])
+            if (--waitingFor[n] == 0) ends.push_back(n);
+    }
+    // One of them raises when the scan meets it a second time, not before: a shorter value
+    // replaced in between can still pull the rest of the text back behind the scan.
+    auto endless = [&](const String& n) { return waitingFor[n] != 0; };
+    // Still limits, for what the names alone do not show: placeholders that values make
+    // together with the text around them, or that come back at their value's first units
+    // while copies of them further on keep the scan going.
+    constexpr std::size_t maxLength = 1'000'000;
+    constexpr std::size_t maxTimesOneName = 1'000;
+    std::map<String, std::size_t> times;
+
     String t = text;
-    std::size_t replacements = 0;
+    // No "${" starts before `lowest`, so a replacement all over the text searches only from
+    // there: where every placeholder so far was replaced, that is the scan's own place.
+    std::size_t lowest = 0;
     std::size_t p = t.find(u"${");
     while (p != String::npos && p >= 1) {
         const std::size_t e = t.find(u'}', p);
         if (e != String::npos) {
             const String n = t.substr(p + 2, e - (p + 2));
-            std::optional<String> value;
-            if (fields && fields->has(n)) {
-                const plat::Dynamic v = fields->get(n);
-                value = v.isNull() ? String() : v.toString();
-            } else if (n == u"id") {
-                value = key;
-            } else if (n == u"motoid") {
-                value = loopId;
-            }
-            if (value) {
-                replacements += replaceAll(t, u"${" + n + u"}", *value);
-                if (replacements > maxReplacements || t.size() > maxLength) {
+            const auto value = values.find(n);
+            if (value != values.end()) {
+                std::size_t& count = times[n];
+                if ((count > 0 && endless(n)) || count >= maxTimesOneName || t.size() > maxLength) {
                     throw plat::Error(u"loop " + quoted(loopId) + inFile() + u", repetition " +
                                       quoted(key) + u": the placeholder ${" + n +
                                       u"} keeps coming back in its own value");
                 }
+                ++count;
+                lowest = findFast(t, u"${", lowest);
+                const std::size_t first = replaceAll(t, u"${" + n + u"}", value->second, lowest);
+                // Only a "${" that the value's first unit completes can now start before it.
+                if (first == lowest && lowest > 0) --lowest;
             }
         }
         p = t.find(u"${", p + 2);

@@ -66,7 +66,10 @@ void resampleImg(plat::Bitmap& bitmap, double w, double h, const String& name) {
         throw plat::Error(u"img " + quoted(name) + inFile() +
                           u": its picture is 0 pixels wide and cannot be scaled");
     }
-    // At least 1 x 1: a canvas of no pixels could never be scaled back up (a tiny window).
+    // A negative or oversized canvas is the layout's fault and is named as such; one that
+    // rounds to nothing gets 1 x 1, since a canvas of no pixels could never be scaled back up
+    // (a tiny window).
+    TEMPLATE::checkCanvas(floored(w), floored(h), name);
     const double fw = std::max(1.0, floored(w));
     const double fh = std::max(1.0, floored(h));
     // At its own size the picture would be drawn 1:1 into a clear canvas of that size, which

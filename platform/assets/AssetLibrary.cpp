@@ -61,6 +61,26 @@ bool staysBelowRoot(const std::string& path) {
     return true;
 }
 
+// A manifest lies in a folder of the game's folder ("manifest/default.json"), and its
+// rootPath, relative to the manifest's folder, must stay inside the game's folder: neither
+// absolute nor climbing out, through ".." or through a link.
+bool rootStaysInGame(const std::filesystem::path& manifestDir, const std::string& given) {
+    namespace fs = std::filesystem;
+    const fs::path asked = fsPath(given);
+    if (asked.has_root_path() || (given.size() > 1 && given[1] == ':') ||
+        (!given.empty() && given[0] == '\\'))
+        return false;
+    std::error_code ec;
+    const fs::path dir = fs::absolute(manifestDir.empty() ? fs::path(".") : manifestDir, ec);
+    if (ec) return false;
+    const fs::path game = fs::weakly_canonical(dir.lexically_normal().parent_path(), ec);
+    if (ec) return false;
+    const fs::path root = fs::weakly_canonical((dir / asked).lexically_normal(), ec);
+    if (ec) return false;
+    const fs::path inside = root.lexically_relative(game);
+    return !inside.empty() && *inside.begin() != "..";
+}
+
 String withSlash(String s) {
     if (!s.empty() && s.back() != u'/' && s.back() != u'\\') s += u'/';
     return s;
@@ -75,13 +95,22 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromManifest(const String& manifestP
         report("cannot read the manifest " + file);
         return nullptr;
     }
-    nlohmann::json doc;
+    // Any fault of the JSON library (a syntax error, a number out of range, a value of an
+    // unexpected type) is the manifest's, and is reported as such.
     try {
-        doc = nlohmann::json::parse(*text);
+        return fromJson(nlohmann::json::parse(*text), manifestPath, rootPath);
     } catch (const nlohmann::json::parse_error& e) {
         report("the manifest " + file + " is not valid JSON (" + e.what() + ")");
-        return nullptr;
+    } catch (const nlohmann::json::exception& e) {
+        report("the manifest " + file + " cannot be read (" + e.what() + ")");
     }
+    return nullptr;
+}
+
+std::shared_ptr<AssetLibrary> AssetLibrary::fromJson(const nlohmann::json& doc,
+                                                     const String& manifestPath,
+                                                     const String& rootPath) {
+    const std::string file = u8(manifestPath);
     if (!doc.is_object() || !doc.contains("assets") || !doc["assets"].is_array()) {
         report("the manifest " + file + " has no \"assets\" list");
         return nullptr;
@@ -90,8 +119,15 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromManifest(const String& manifestP
     String root = rootPath;
     if (root.empty()) {
         std::filesystem::path dir = fsPath(file).parent_path();
-        if (doc.contains("rootPath") && doc["rootPath"].is_string())
-            dir /= fsPath(doc["rootPath"].get<std::string>());
+        if (doc.contains("rootPath") && doc["rootPath"].is_string()) {
+            const std::string given = doc["rootPath"].get<std::string>();
+            if (!rootStaysInGame(dir, given)) {
+                report("the manifest " + file + " has the rootPath \"" + given +
+                       "\", which leaves the game's folder; refused");
+                return nullptr;
+            }
+            dir /= fsPath(given);
+        }
         dir = dir.lexically_normal();
         const std::string text = pathText(dir);
         root = text.empty() || text == "." ? String(u"./") : withSlash(fromUtf8(text));
@@ -190,6 +226,8 @@ std::shared_ptr<BitmapData> AssetLibrary::getBitmapData(const String& id, bool u
     auto bitmap = BitmapData::fromBytes(*bytes);
     if (!bitmap) {
         report("\"" + u8(id) + "\" is not a picture that can be decoded: " + u8(rootPath_ + e->path));
+        // Remembered, so that the picture is neither decoded nor reported again.
+        if (useCache) bitmaps_[id] = nullptr;
         return nullptr;
     }
     if (useCache) bitmaps_[id] = bitmap;

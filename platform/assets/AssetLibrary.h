@@ -5,12 +5,15 @@
 //      {"id": "data/font/x.ttf", "path": "data/font/x.ttf", "type": "FONT", "className": "..."}]}
 // Paths are relative to the library's root and stay below it. Ids reach the file system only
 // through their entries. Text is read afresh on every call; pictures and fonts are cached by id.
-// Every failure gives no value and one line on stderr naming the id and the file.
+// Every failure gives no value and one line on stderr naming the id and the file; a picture
+// that does not decode is remembered as such in the cache, so it is reported once.
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/core/String.h"
 
@@ -32,7 +35,8 @@ public:
     };
 
     // Reads a manifest. rootPath empty: the manifest's own "rootPath", relative to the
-    // manifest's folder (the manifest's folder when it has none). A missing, empty or
+    // manifest's folder (the manifest's folder when it has none); a "rootPath" that is
+    // absolute or leaves the folder holding the manifest's folder (the game's) is refused. A missing, empty or
     // malformed manifest gives null and one line naming the file; entries lacking a field
     // are skipped with a line each.
     static std::shared_ptr<AssetLibrary> fromManifest(const String& manifestPath, const String& rootPath);
@@ -54,6 +58,9 @@ public:
     void preload(const String& id);
 
 private:
+    static std::shared_ptr<AssetLibrary> fromJson(const nlohmann::json& doc,
+                                                  const String& manifestPath,
+                                                  const String& rootPath);
     std::optional<std::string> readFile(const String& id, const Entry** found);
 
     std::vector<Entry> entries_;

@@ -2,10 +2,13 @@
 
 #include <SDL_image.h>
 #include <cairo.h>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -22,7 +25,7 @@ using cairo_backend::unpremultiply;
 
 namespace {
 
-constexpr int kMaxSide = 16384;
+constexpr int kMaxSide = BitmapData::kMaxSide;
 // Damage history kept per bitmap; past it the oldest entries collapse into their union. A
 // viewer more than the kept entries behind gets that union, so the history must span more
 // than a late frame of the busiest layer (the rain: 20 rectangles every 10 ms).
@@ -487,15 +490,146 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
-// The size a PNG header announces, so that an absurd one is refused before decoding.
-bool pngTooLarge(const std::string& bytes) {
-    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() < 24 || std::memcmp(bytes.data(), sig, 8) != 0) return false;
-    auto be32 = [&](size_t at) {
-        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-    };
-    return be32(16) > uint32_t(kMaxSide) || be32(20) > uint32_t(kMaxSide);
+enum class Codec { None, Png, Jpeg, Gif, Bmp };
+
+uint32_t be32(const std::string& b, size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+uint32_t le16(const std::string& b, size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8);
+}
+uint32_t le32(const std::string& b, size_t at) { return le16(b, at) | (le16(b, at + 2) << 16); }
+
+Codec codecOf(const std::string& b) {
+    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (b.size() >= 8 && std::memcmp(b.data(), png, 8) == 0) return Codec::Png;
+    if (b.size() >= 3 && b.compare(0, 3, "\xFF\xD8\xFF") == 0) return Codec::Jpeg;
+    if (b.size() >= 6 && (b.compare(0, 6, "GIF87a") == 0 || b.compare(0, 6, "GIF89a") == 0))
+        return Codec::Gif;
+    if (b.size() >= 2 && b.compare(0, 2, "BM") == 0) return Codec::Bmp;
+    return Codec::None;
+}
+
+// Whether the header of a PNG, GIF or BMP announces a size within the limits. What cannot be
+// read far enough to tell is refused: it would not decode either.
+bool announcedSizeAllowed(const std::string& b, Codec codec) {
+    switch (codec) {
+    case Codec::Png:
+        return b.size() >= 24 && BitmapData::sizeAllowed(be32(b, 16), be32(b, 20));
+    case Codec::Bmp: {
+        if (b.size() < 26) return false;
+        if (le32(b, 14) == 12) return BitmapData::sizeAllowed(le16(b, 18), le16(b, 20));
+        // The height is negative for a picture stored top row first.
+        const int64_t w = int32_t(le32(b, 18)), h = int32_t(le32(b, 22));
+        return BitmapData::sizeAllowed(w, h < 0 ? -h : h);
+    }
+    case Codec::Gif: {
+        // The screen, then the first image (the one decoded), past the colour table and
+        // any extension blocks before it.
+        if (b.size() < 13 || !BitmapData::sizeAllowed(le16(b, 6), le16(b, 8))) return false;
+        const unsigned flags = static_cast<unsigned char>(b[10]);
+        size_t at = 13 + ((flags & 0x80) ? 3u * (2u << (flags & 7)) : 0u);
+        while (at < b.size()) {
+            const unsigned char kind = static_cast<unsigned char>(b[at]);
+            if (kind == 0x2C) {
+                return at + 9 <= b.size() &&
+                       BitmapData::sizeAllowed(le16(b, at + 5), le16(b, at + 7));
+            }
+            if (kind != 0x21) return false;
+            at += 2;  // the extension's label
+            while (at < b.size() && b[at] != 0) at += 1 + static_cast<unsigned char>(b[at]);
+            ++at;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+// libjpeg reports a fatal fault by calling error_exit, which must not return.
+struct JpegErrors {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void jpegFail(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
+
+void jpegQuiet(j_common_ptr) {}
+
+// Where decodeJpeg writes: called once with the picture's size, it gives the first row of an
+// opaque ARGB32 buffer and its stride in pixels, or null to give up.
+struct JpegTarget {
+    virtual uint32_t* rows(int width, int height, size_t& stride) = 0;
+    virtual ~JpegTarget() = default;
+};
+
+// Decodes a JPEG with libjpeg: the announced size is checked before anything is allocated,
+// and CMYK pictures (YCCK included) are turned into RGB, inverted as Adobe writes them. Only
+// libjpeg's own frames lie between the longjmp and its setjmp, so nothing is left unfreed.
+bool decodeJpeg(const std::string& bytes, JpegTarget& target) {
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    info.err = jpeg_std_error(&errors.mgr);
+    errors.mgr.error_exit = jpegFail;
+    errors.mgr.output_message = jpegQuiet;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    // A progressive picture keeps all its coefficients (2 bytes a sample) until the end: this
+    // holds those of the largest picture allowed in four full-size components, with room to
+    // work; past it decoding fails instead of growing.
+    info.mem->max_memory_to_use = long(BitmapData::kMaxPixels * 4 * 2 + (32 << 20));
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    if (!BitmapData::sizeAllowed(info.image_width, info.image_height)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    const bool inverted = cmyk && info.saw_Adobe_marker;
+    // Straight into the buffer's byte order: B, G, R, A in memory on a little-endian machine.
+    info.out_color_space =
+        cmyk ? JCS_CMYK : (std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB);
+    jpeg_start_decompress(&info);
+    size_t stride = 0;
+    uint32_t* out = target.rows(int(info.output_width), int(info.output_height), stride);
+    if (!out) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    // Freed with the decompressor.
+    JSAMPARRAY scratch =
+        cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                         info.output_width * 4, 1)
+             : nullptr;
+    while (info.output_scanline < info.output_height) {
+        uint32_t* row = out + size_t(info.output_scanline) * stride;
+        if (!cmyk) {
+            JSAMPROW line = reinterpret_cast<JSAMPROW>(row);
+            jpeg_read_scanlines(&info, &line, 1);
+            continue;
+        }
+        jpeg_read_scanlines(&info, scratch, 1);
+        const unsigned char* s = scratch[0];
+        for (JDIMENSION x = 0; x < info.output_width; ++x, s += 4) {
+            // Ink of each channel, 0 none to 255 full; K darkens all three.
+            auto ink = [&](int i) { return inverted ? 255u - s[i] : unsigned(s[i]); };
+            const unsigned k = 255u - ink(3);
+            auto light = [&](int i) { return ((255u - ink(i)) * k + 127u) / 255u; };
+            row[x] = 0xFF000000u | (light(0) << 16) | (light(1) << 8) | light(2);
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
 }
 
 }  // namespace
@@ -519,33 +653,64 @@ std::string BitmapData::encodePng() const {
     return out;
 }
 
+bool BitmapData::sizeAllowed(int64_t w, int64_t h) {
+    return w >= 0 && h >= 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
+}
+
 std::shared_ptr<BitmapData> BitmapData::fromBytes(const std::string& bytes) {
-    if (bytes.empty() || bytes.size() > size_t(INT32_MAX) || pngTooLarge(bytes)) return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-    if (!rw) return nullptr;
-    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
-    if (!loaded) return nullptr;
-    const bool hasAlpha = loaded->format->Amask != 0 || loaded->format->palette != nullptr;
-    if (loaded->format->palette) {
-        // Pixel conversion cannot read indexed pixels; expand them through a surface first.
-        SDL_Surface* expanded = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(loaded);
-        if (!expanded) return nullptr;
-        loaded = expanded;
-    }
+    if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return nullptr;
+    const Codec codec = codecOf(bytes);
     std::shared_ptr<BitmapData> out;
-    if (loaded->w > 0 && loaded->h > 0 && loaded->w <= kMaxSide && loaded->h <= kMaxSide) {
-        // Convert straight into the bitmap's own buffer: a second full-size copy of a big
-        // picture would set the game's peak memory.
-        out = std::make_shared<BitmapData>(loaded->w, loaded->h, hasAlpha, 0);
-        if (SDL_ConvertPixels(loaded->w, loaded->h, loaded->format->format, loaded->pixels,
-                              loaded->pitch, SDL_PIXELFORMAT_ARGB8888, out->pixels_.get(),
-                              out->stride_) != 0) {
-            out.reset();
+    bool hasAlpha = false;
+    if (codec == Codec::Jpeg) {
+        struct Target : JpegTarget {
+            std::shared_ptr<BitmapData>& out;
+            explicit Target(std::shared_ptr<BitmapData>& o) : out(o) {}
+            uint32_t* rows(int width, int height, size_t& stride) override {
+                if (width <= 0 || height <= 0) return nullptr;
+                // Nothing may be thrown through libjpeg's frames.
+                try {
+                    out = std::make_shared<BitmapData>(width, height, false, 0);
+                } catch (...) {
+                    return nullptr;
+                }
+                stride = size_t(out->stride_ / 4);
+                return out->pixels_.get();
+            }
+        } target(out);
+        if (!decodeJpeg(bytes, target)) return nullptr;
+    } else {
+        // Only the formats whose header was read: SDL_image would allocate whatever any
+        // other one announces.
+        if (!announcedSizeAllowed(bytes, codec)) return nullptr;
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+        if (!rw) return nullptr;
+        SDL_Surface* loaded = codec == Codec::Png   ? IMG_LoadPNG_RW(rw)
+                              : codec == Codec::Gif ? IMG_LoadGIF_RW(rw)
+                                                    : IMG_LoadBMP_RW(rw);
+        SDL_RWclose(rw);
+        if (!loaded) return nullptr;
+        hasAlpha = loaded->format->Amask != 0 || loaded->format->palette != nullptr;
+        if (loaded->format->palette) {
+            // Pixel conversion cannot read indexed pixels; expand them through a surface first.
+            SDL_Surface* expanded = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(loaded);
+            if (!expanded) return nullptr;
+            loaded = expanded;
         }
+        if (loaded->w > 0 && loaded->h > 0 && sizeAllowed(loaded->w, loaded->h)) {
+            // Convert straight into the bitmap's own buffer: a second full-size copy of a big
+            // picture would set the game's peak memory.
+            out = std::make_shared<BitmapData>(loaded->w, loaded->h, hasAlpha, 0);
+            if (SDL_ConvertPixels(loaded->w, loaded->h, loaded->format->format, loaded->pixels,
+                                  loaded->pitch, SDL_PIXELFORMAT_ARGB8888, out->pixels_.get(),
+                                  out->stride_) != 0) {
+                out.reset();
+            }
+        }
+        SDL_FreeSurface(loaded);
+        if (!out) return nullptr;
     }
-    SDL_FreeSurface(loaded);
-    if (!out) return nullptr;
     bool anyInk = false;
     for (int y = 0; y < out->height_; ++y) {
         uint32_t* row = out->pixels_.get() + size_t(y) * (out->stride_ / 4);

@@ -36,7 +36,18 @@ public:
     BitmapData& operator=(const BitmapData&) = delete;
     ~BitmapData();
 
-    // PNG or JPEG bytes; null when they do not decode.
+    // The longest side a bitmap may have.
+    static constexpr int kMaxSide = 16384;
+    // The most pixels a decoded picture or a layout's canvas may hold: 128 MiB of ARGB32. The
+    // game's largest pictures are window-sized (1200 x 800); this leaves room for an 8192 x
+    // 4096 picture while a header announcing 16000 x 16000 is refused before any allocation.
+    static constexpr int64_t kMaxPixels = int64_t(1) << 25;
+    // Whether a picture or canvas of w x h fits both limits (negative sizes never do).
+    static bool sizeAllowed(int64_t w, int64_t h);
+
+    // PNG, JPEG, GIF or BMP bytes; null when they do not decode, or when the size their
+    // header announces is over the limits above (checked before any pixel is allocated).
+    // 4-component JPEGs are read as CMYK and come out opaque RGB.
     static std::shared_ptr<BitmapData> fromBytes(const std::string& bytes);
 
     int width() const { return width_; }

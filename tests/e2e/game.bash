@@ -3,6 +3,8 @@
 # geometries (WxH+X+Y) in window pixels.
 #   game_setup <build dir>         sets build, GAME and shots (made), checks the game, starts X
 #   game_start <log> [args]        starts the game, waits for its window (E2E_PID, E2E_WIN)
+#   game_copy <name>               a copy of the game, its data and its manifest in a folder
+#                                  of its own (COPY); GAME becomes its executable
 #   game_shot <file>               the game's window, cut from a screenshot of the screen
 #   dark_pixels <file> <region>    pixels darker than 20 % grey (the story's text is black)
 #   brightness <file> <region>     mean brightness, 0..255
@@ -24,6 +26,15 @@ game_start() {
   local log="$1"; shift
   e2e_run "$log" "$GAME" "$@"
   e2e_window Quenda2
+}
+
+game_copy() {
+  local dir="$E2E_TMP/$1"
+  mkdir -p "$dir"
+  cp "$build/Quenda2" "$dir/"
+  cp -r "$build/data" "$build/manifest" "$dir/"
+  GAME="$dir/Quenda2"
+  COPY="$dir"
 }
 
 game_shot() {

@@ -7,18 +7,8 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/game.bash"
 game_setup "$1"
 
-# A copy of the game, its data and its manifest in a folder of its own.
-copy_game() {
-  local dir="$E2E_TMP/$1"
-  mkdir -p "$dir"
-  cp "$build/Quenda2" "$dir/"
-  cp -r "$build/data" "$build/manifest" "$dir/"
-  GAME="$dir/Quenda2"
-  COPY="$dir"
-}
-
 # --- A layout cut off in the middle of an element.
-copy_game broken
+game_copy broken
 printf '<layout>\n  <img name="stage_back" width="1200"\n' >"$COPY/data/stage_yoko.xml"
 log="$E2E_TMP/broken.log"
 (cd "$E2E_TMP" && exec "$GAME") >"$log" 2>&1 &
@@ -75,7 +65,7 @@ to_choices() {
 }
 
 # --- The first choice's event script is missing: one empty page, then the choices again.
-copy_game noscript
+game_copy noscript
 rm "$COPY/data/event/0_0.dat"
 game_start "$E2E_TMP/noscript.log"
 sleep 1
@@ -97,7 +87,7 @@ game_shot "$E2E_TMP/after.png"
 kill "$E2E_PID"; wait "$E2E_PID" 2>/dev/null
 
 # --- The opening's figure is missing: its layer stays empty and the story goes on.
-copy_game nopicture
+game_copy nopicture
 rm "$COPY/data/img/mio.png"
 game_start "$E2E_TMP/nopicture.log"
 sleep 1.2

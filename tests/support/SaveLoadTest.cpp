@@ -1,6 +1,10 @@
 // File functions, each test in a working directory of its own.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -194,4 +198,101 @@ TEST_F(SaveLoad, AnUnwritableWorkingDirectory) {
     plat::BitmapData picture(2, 2);
     EXPECT_THROW(saver.SaveBitmap(u"shot", picture), plat::Error);
     EXPECT_TRUE(isPlaceholder(*SAVE_LOAD::getImage(u"shot.png")));
+}
+
+// A link planted where a fixed temporary name would be must not be followed: the file it
+// points to outside the save folder stays as it was.
+TEST_F(SaveLoad, SaveNeverWritesThroughALinkPlantedBesideTheFile) {
+    fs::create_directories("Save");
+    std::ofstream("outside.txt") << "keep me";
+    for (const char* planted : {"Save/n.dat.tmp", "Save/n.tmp", "Save/.n.dat.tmp"})
+        fs::create_symlink(dir_ / "outside.txt", planted);
+    SAVE_LOAD::Save(u"n", u"the save");
+    EXPECT_EQ(read("outside.txt"), "keep me");
+    EXPECT_EQ(read("Save/n.dat"), "the save");
+    EXPECT_FALSE(fs::is_symlink("Save/n.dat"));
+    EXPECT_TRUE(fs::is_symlink("Save/n.dat.tmp"));
+}
+
+// File names of up to 255 bytes are legal, so save names of up to 251 (+ ".dat"); the
+// temporary must fit beside every one of them.
+TEST_F(SaveLoad, TheLongestLegalSaveNamesCanBeSaved) {
+    for (std::size_t length : {248u, 250u, 251u}) {
+        const std::string name(length, 'a');
+        const plat::String saveName = plat::fromUtf8(name);
+        SAVE_LOAD::Save(saveName, u"long");
+        EXPECT_EQ(read("Save/" + name + ".dat"), "long") << length;
+        SAVE_LOAD::SaveAdd(saveName, u"more");
+        EXPECT_EQ(SAVE_LOAD::Load(saveName), u"longmore\n") << length;
+    }
+}
+
+TEST_F(SaveLoad, ReplacingTheFileKeepsItsPermissionBits) {
+    SAVE_LOAD::Save(u"n", u"first");
+    for (fs::perms bits : {fs::perms::owner_read, fs::perms::owner_read | fs::perms::owner_write |
+                                                       fs::perms::group_read}) {
+        fs::permissions("Save/n.dat", bits);
+        SAVE_LOAD::Save(u"n", u"again");
+        EXPECT_EQ(read("Save/n.dat"), "again");
+        EXPECT_EQ(fs::status("Save/n.dat").permissions() & fs::perms::mask, bits);
+        SAVE_LOAD::SaveAdd(u"n", u"x");
+        EXPECT_EQ(fs::status("Save/n.dat").permissions() & fs::perms::mask, bits);
+    }
+}
+
+// A save kept as a link (into a folder of its own, say) stays a link: its target is written.
+TEST_F(SaveLoad, ASaveFileThatIsALinkIsWrittenThrough) {
+    fs::create_directories("Save");
+    fs::create_directories("elsewhere");
+    std::ofstream("elsewhere/real.dat") << "old";
+    fs::create_symlink("../elsewhere/real.dat", "Save/n.dat");
+    SAVE_LOAD::Save(u"n", u"new");
+    EXPECT_TRUE(fs::is_symlink("Save/n.dat"));
+    EXPECT_EQ(read("elsewhere/real.dat"), "new");
+    SAVE_LOAD::SaveAdd(u"n", u"line");
+    EXPECT_TRUE(fs::is_symlink("Save/n.dat"));
+    EXPECT_EQ(read("elsewhere/real.dat"), "newline\n");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator("elsewhere")) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"real.dat"});
+}
+
+// A write that fails part-way (the file-size limit is hit) leaves the old content whole.
+TEST_F(SaveLoad, AWriteThatFailsPartWayKeepsTheOldContent) {
+    const std::string old(3000, 'o');
+    SAVE_LOAD::Save(u"n", plat::fromUtf8(old));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        SAVE_LOAD::Save(u"n", plat::fromUtf8(std::string(5000, 'n')));
+        SAVE_LOAD::SaveAdd(u"n", plat::fromUtf8(std::string(5000, 'a')));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(read("Save/n.dat"), old);
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator("Save")) files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"n.dat"});
+}
+
+// Appending leaves what is there byte for byte: no byte-order mark dropped, no invalid UTF-8
+// turned into U+FFFD.
+TEST_F(SaveLoad, SaveAddAppendsWithoutRewritingWhatIsThere) {
+    std::string noise;
+    unsigned seed = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noise += char(seed >> 16);
+    }
+    for (const std::string& before : {std::string("caf\xE9\n"), std::string("\xEF\xBB\xBFhead\n"), noise}) {
+        fs::create_directories("Save");
+        std::ofstream("Save/n.dat", std::ios::binary | std::ios::trunc) << before;
+        SAVE_LOAD::SaveAdd(u"n", u"x");
+        EXPECT_EQ(read("Save/n.dat"), before + "x\n") << before.size();
+    }
 }

@@ -323,6 +323,64 @@ TEST(TemplateSubstitute, EndlessValuesAreStopped) {
     }
 }
 
+// Only a real cycle is endless: many placeholders, or one that comes back through another
+// value that ends, are finite.
+TEST(TemplateSubstitute, FiniteTextsOfAnySizeAreSubstituted) {
+    auto many = Record::make();
+    String text = u"<l>";
+    std::string expected = "<l>";
+    for (int i = 0; i < 10001; ++i) {
+        const String n = u"p" + plat::fromUtf8(std::to_string(i));
+        many->set(n, plat::Dynamic(u"v" + plat::fromUtf8(std::to_string(i))));
+        text += u"${" + n + u"} ";
+        expected += "v" + std::to_string(i) + " ";
+    }
+    EXPECT_EQ(plat::toUtf8(TEMPLATE::substitute(text + u"</l>", plat::Dynamic(many), u"k", u"L")),
+              expected + "</l>");
+
+    // n is replaced, then brought back by m's value: replaced again, and that is the end.
+    const auto again = plat::Dynamic(Record::make({{u"n", u"x"}, {u"m", u"zz${n}"}}));
+    EXPECT_EQ(plat::toUtf8(TEMPLATE::substitute(u"<l>${n} ${m}</l>", again, u"k", u"L")),
+              "<l>x zzx</l>");
+    // b's value brings b back, but the empty a before it pulls that back behind the scan.
+    const auto pulled = plat::Dynamic(Record::make({{u"a", u""}, {u"b", u"aa${a}${b}"}}));
+    EXPECT_EQ(plat::toUtf8(TEMPLATE::substitute(u"<p>${b}</p>", pulled, u"k", u"L")),
+              "<p>aa${b}</p>");
+    // A chain of values, each bringing the next.
+    const auto chain = plat::Dynamic(Record::make({{u"a", u"..${b}"}, {u"b", u"..${c}"}, {u"c", u"end"}}));
+    EXPECT_EQ(plat::toUtf8(TEMPLATE::substitute(u"<l>${a}${a}</l>", chain, u"k", u"L")),
+              "<l>....end....end</l>");
+}
+
+TEST(TemplateSubstitute, ACycleIsNamedWithItsLoopAndPlaceholder) {
+    struct Case {
+        const char* what;
+        plat::Dynamic item;
+        String text;
+        String key;
+    };
+    const Case cases[] = {
+        {"its own value", plat::Dynamic(Record::make({{u"v", u"xx${v}"}})), u"<l>${v}</l>", u"k"},
+        {"a value leading into a cycle",
+         plat::Dynamic(Record::make({{u"a", u"..${b}"}, {u"b", u"..${c}"}, {u"c", u"..${b}"}})),
+         u"<l>${a}</l>", u"k"},
+        {"the key", plat::Dynamic(), u"<l>${id}</l>", u"..${id}"},
+        {"through the key", plat::Dynamic(Record::make({{u"x", u"..${id}"}})), u"<l>${x}</l>", u"..${x}"},
+        // At the value's second unit, but copies further on keep the scan going.
+        {"ahead of the scan", plat::Dynamic(Record::make({{u"a", u"a${a}"}})),
+         u"<${$}b${${a}a${a}}${a$$}${${", u"k"},
+    };
+    for (const Case& c : cases) {
+        try {
+            TEMPLATE::substitute(c.text, c.item, c.key, u"rows");
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const plat::Error& e) {
+            EXPECT_NE(e.message().find(u"loop \"rows\""), String::npos) << c.what;
+            EXPECT_NE(e.message().find(u"keeps coming back in its own value"), String::npos) << c.what;
+        }
+    }
+}
+
 // Layout files read through the asset library.
 TEST_F(TemplateCreate, LayoutFilesAndTheirFaults) {
     std::string deep;
@@ -391,6 +449,34 @@ TEST_F(TemplateCreate, BrokenPictures) {
     EXPECT_EQ(named<plat::Bitmap>(u"text")->bitmapData(), nullptr);
     const std::string e = errorOf([&] { build(R"(<root><img name="f" src="data/img/cut.png" fixed=""/></root>)"); });
     EXPECT_NE(e.find("data/img/cut.png"), std::string::npos) << e;
+}
+
+// Canvases get the pictures' limits: four 16384 x 16384 canvases would take 4 GiB.
+TEST_F(TemplateCreate, ImgCanvasesOutOfBoundsRaiseNamingLayoutAndElement) {
+    testsupport::Library()
+        .text("data/neg.xml", "<root>\n<img name=\"a\"/><img name=\"neg\" width=\"-1\" height=\"800\"/></root>")
+        .text("data/huge.xml", R"(<root><img name="huge" width="16384" height="16384"/></root>)")
+        .text("data/wide.xml", R"(<root><img name="wide" width="16385" height="1"/></root>)")
+        .text("data/fits.xml", R"(<root><img name="fits" width="4096" height="4096"/></root>)")
+        .install();
+    struct Case {
+        const char* layout;
+        const char* element;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"neg", "img \"neg\"", "-1 x 800"},
+        {"huge", "img \"huge\"", "16384 x 16384"},
+        {"wide", "img \"wide\"", "16385 x 1"},
+    };
+    for (const Case& c : cases) {
+        const std::string e = errorOf([&] { TEMPLATE::addStage(parent, plat::fromUtf8(c.layout)); });
+        EXPECT_NE(e.find("data/" + std::string(c.layout) + ".xml"), std::string::npos) << e;
+        EXPECT_NE(e.find(c.element), std::string::npos) << e;
+        EXPECT_NE(e.find(c.says), std::string::npos) << e;
+    }
+    TEMPLATE::addStage(parent, u"fits");
+    EXPECT_EQ(named<plat::Bitmap>(u"fits")->bitmapData()->width(), 4096);
 }
 
 TEST_F(TemplateCreate, NestingUpToTheLimitWorks) {

@@ -405,7 +405,7 @@ TEST_F(TemplatePosition, BuiltThenPositioned) {
 TEST_F(TemplatePosition, ImgScaledToNothingKeepsOnePixel) {
     auto bitmap = add(u"i", 200, 100);
     bitmap->bitmapData()->fillRect({0, 0, 200, 100}, 0xFF00FF00);
-    for (double scale : {0.0, 0.001, -1.0}) {
+    for (double scale : {0.0, 0.001}) {
         place(R"(<r><img name="i" width="200" height="100"/></r>)", std::nullopt, std::nullopt,
               scale);
         EXPECT_EQ(bitmap->bitmapData()->width(), 1) << scale;
@@ -414,4 +414,24 @@ TEST_F(TemplatePosition, ImgScaledToNothingKeepsOnePixel) {
     EXPECT_NO_THROW(place(R"(<r><img name="i" width="200" height="100"/></r>)"));
     EXPECT_EQ(bitmap->bitmapData()->width(), 200);
     EXPECT_EQ(bitmap->bitmapData()->height(), 100);
+}
+
+// A canvas that is negative or over the pixel budget raises naming the layout and the
+// element, and leaves the picture the object showed in place.
+TEST_F(TemplatePosition, ImgCanvasesOutOfBoundsRaiseNamingLayoutAndElement) {
+    auto bitmap = add(u"i", 20, 10);
+    const auto before = bitmap->bitmapData();
+    testsupport::Library()
+        .text("data/neg.xml", R"(<r><img name="i" width="-1" height="800"/></r>)")
+        .text("data/huge.xml", R"(<r><img name="i" width="16384" height="16384"/></r>)")
+        .text("data/scaled.xml", R"(<r><img name="i" width="8000" height="8000"/></r>)")
+        .install();
+    for (const char* layout : {"neg", "huge", "scaled"}) {
+        const std::string e = errorOf([&] {
+            TEMPLATE::posStage(&container, plat::fromUtf8(layout), std::nullopt, 1200, 800, 0, 0, 2);
+        });
+        EXPECT_NE(e.find("data/" + std::string(layout) + ".xml"), std::string::npos) << e;
+        EXPECT_NE(e.find("img \"i\""), std::string::npos) << e;
+        EXPECT_EQ(bitmap->bitmapData(), before) << layout;
+    }
 }

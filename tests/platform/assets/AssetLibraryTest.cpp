@@ -108,6 +108,9 @@ TEST_F(AssetRoot, BadManifestsAreNamedAndGiveNoLibrary) {
         {"empty", ""},
         {"not JSON", "{ this is not json"},
         {"no asset list", R"({"name":"default"})"},
+        // The JSON library's other faults: a number it cannot hold, anywhere in the file.
+        {"number out of range", R"({"n":1e999,"assets":[]})"},
+        {"number out of range in an entry", R"({"assets":[{"id":"a","path":"x","type":"TEXT","w":-1e400}]})"},
     };
     for (const Case& c : cases) {
         fs::remove(root / "manifest/default.json");
@@ -204,4 +207,63 @@ TEST_F(AssetRoot, PreloadFillsTheCachesOfMarkedEntries) {
     lib->preload(u"data/img/dot.png");
     write("data/img/dot.png", plat::BitmapData(5, 5).encodePng());
     EXPECT_EQ(lib->getBitmapData(u"data/img/dot.png")->width(), 3) << "served from the cache";
+}
+
+// The root is the manifest's folder joined with a relative rootPath that stays inside the
+// folder holding it (the game's): an absolute root or one that climbs out is refused, and no
+// file outside is read.
+TEST_F(AssetRoot, ARootPathLeavingTheGamesFolderIsRefused) {
+    write("data/secret.txt", "outside?");
+    fs::create_directories(root / "manifest/inner");
+    fs::create_symlink("/", root / "data/toroot");
+    struct Case {
+        const char* rootPath;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"/", true},
+        {"/etc", true},
+        {"\\\\server\\\\share", true},
+        {"C:/", true},
+        {"../../", true},
+        {"../..", true},
+        {"../data/../../", true},
+        {"inner/../../../", true},
+        {"../data/toroot", true},  // a link out of the folder
+        {"../", false},
+        {"..", false},
+        {"", false},
+        {".", false},
+        {"inner/../../", false},
+        {"../data/", false},
+    };
+    for (const Case& c : cases) {
+        writeManifest(std::string(R"({"rootPath":")") + c.rootPath +
+                      R"(","assets":[{"id":"t","path":"data/hello.txt","type":"TEXT"}]})");
+        ::testing::internal::CaptureStderr();
+        auto lib = load();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        if (c.refused) {
+            EXPECT_FALSE(lib) << c.rootPath;
+            EXPECT_NE(err.find("default.json"), std::string::npos) << c.rootPath << ": " << err;
+            EXPECT_NE(err.find("refused"), std::string::npos) << c.rootPath << ": " << err;
+        } else {
+            ASSERT_TRUE(lib) << c.rootPath << ": " << err;
+            EXPECT_EQ(lines(err), 0) << c.rootPath << ": " << err;
+        }
+    }
+    writeManifest(R"({"rootPath":"../","assets":[{"id":"t","path":"data/hello.txt","type":"TEXT"}]})");
+    auto lib = load();
+    ASSERT_TRUE(lib);
+    EXPECT_EQ(lib->getText(u"t"), u"hello \u3042");
+}
+
+TEST_F(AssetRoot, APictureThatFailsToDecodeIsReportedOnce) {
+    auto lib = load();
+    ::testing::internal::CaptureStderr();
+    lib->preload(u"data/img/broken.png");
+    EXPECT_FALSE(lib->getBitmapData(u"data/img/broken.png"));
+    EXPECT_FALSE(lib->getBitmapData(u"data/img/broken.png"));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(err), 1) << err;
 }

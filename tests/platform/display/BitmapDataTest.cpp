@@ -312,6 +312,133 @@ TEST(BitmapDataCodec, PngRoundTripJpegAndBrokenBytes) {
     EXPECT_EQ(BitmapData::fromBytes(huge), nullptr);
 }
 
+namespace {
+
+// A JPEG of one colour, made here through SDL_image.
+std::string jpegOf(int w, int h, uint32_t color) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    EXPECT_TRUE(s);
+    if (!s) return "";
+    SDL_FillRect(s, nullptr, color);
+    std::vector<char> buffer(1 << 20);
+    SDL_RWops* out = SDL_RWFromMem(buffer.data(), int(buffer.size()));
+    EXPECT_EQ(IMG_SaveJPG_RW(s, out, 0, 90), 0);
+    std::string jpeg(buffer.data(), size_t(SDL_RWtell(out)));
+    SDL_RWclose(out);
+    SDL_FreeSurface(s);
+    return jpeg;
+}
+
+std::string be16(unsigned v) { return {char(v >> 8), char(v & 255)}; }
+std::string le16(unsigned v) { return {char(v & 255), char(v >> 8)}; }
+std::string le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+
+// The same bytes with the frame header announcing w x h.
+std::string announcing(std::string jpeg, unsigned w, unsigned h) {
+    const size_t sof = jpeg.find("\xFF\xC0");
+    EXPECT_NE(sof, std::string::npos);
+    jpeg.replace(sof + 5, 4, be16(h) + be16(w));
+    return jpeg;
+}
+
+// A GIF whose screen and first image are w x h, with one pixel of data.
+std::string gifOf(unsigned w, unsigned h) {
+    std::string g = "GIF89a" + le16(w) + le16(h) + std::string("\x80\x00\x00", 3);
+    g += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);               // two colours
+    g += std::string("\x21\xF9\x04\x00\x00\x00\x00\x00", 8);        // an extension first
+    g += "\x2C" + le16(0) + le16(0) + le16(w) + le16(h) + std::string(1, '\0');
+    g += std::string("\x02\x02\x44\x01\x00\x3B", 6);
+    return g;
+}
+
+// A 24-bit BMP header announcing w x h, its pixels left out.
+std::string bmpOf(int32_t w, int32_t h) {
+    std::string b = "BM" + le32(54) + le32(0) + le32(54);
+    b += le32(40) + le32(uint32_t(w)) + le32(uint32_t(h)) + le16(1) + le16(24) + le32(0);
+    b += le32(0) + le32(0) + le32(0) + le32(0) + le32(0);
+    return b;
+}
+
+std::string pngAnnouncing(uint32_t w, uint32_t h) {
+    std::string png = BitmapData(2, 2, true, 0xFF00FF00).encodePng();
+    auto be32 = [](uint32_t v) { return be16(v >> 16) + be16(v & 0xFFFF); };
+    png.replace(16, 8, be32(w) + be32(h));
+    return png;
+}
+
+}  // namespace
+
+// Headers that announce more than the limits are refused before any pixel buffer is made:
+// SDL_image would allocate what a JPEG, GIF or BMP header says.
+TEST(BitmapDataCodec, AnnouncedSizesOverTheLimitsAreRefused) {
+    const std::string small = jpegOf(8, 8, 0xFF336699);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"JPEG 16000 x 16000", announcing(small, 16000, 16000)},
+        {"JPEG 60000 x 60000", announcing(small, 60000, 60000)},
+        {"JPEG 16384 x 16384 (sides allowed, area not)", announcing(small, 16384, 16384)},
+        {"PNG 16384 x 16384", pngAnnouncing(16384, 16384)},
+        {"PNG 2^31 wide", pngAnnouncing(0x80000000u, 1)},
+        {"GIF 30000 x 30000", gifOf(30000, 30000)},
+        {"BMP 100000 x 100000", bmpOf(100000, 100000)},
+        {"BMP 16384 x -16384", bmpOf(16384, -16384)},
+        {"BMP -5 x 5", bmpOf(-5, 5)},
+        {"GIF without an image", gifOf(4, 4).substr(0, 13 + 6)},
+        {"a TGA: no header is read for it", std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\xFF\xFF\xFF\xFF\x20\0", 18)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BitmapData::fromBytes(c.bytes), nullptr) << c.what;
+    ASSERT_TRUE(BitmapData::sizeAllowed(8192, 4096));
+    EXPECT_FALSE(BitmapData::sizeAllowed(8192, 4097));
+    EXPECT_FALSE(BitmapData::sizeAllowed(-1, 10));
+    EXPECT_FALSE(BitmapData::sizeAllowed(16385, 1));
+}
+
+TEST(BitmapDataCodec, PicturesWithinTheLimitsStillDecode) {
+    // The budget leaves room for pictures far larger than the game's own.
+    const auto big = BitmapData::fromBytes(jpegOf(4096, 4096, 0xFF2080C0));
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->width(), 4096);
+    EXPECT_TRUE(near(big->getPixel32(4000, 4000), 0xFF2080C0, 6));
+
+    const auto gif = BitmapData::fromBytes(gifOf(1, 1));
+    ASSERT_TRUE(gif);
+    EXPECT_EQ(gif->width(), 1);
+
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 3, 2, 24, SDL_PIXELFORMAT_BGR24);
+    ASSERT_TRUE(s);
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0x10, 0x20, 0x30));
+    std::vector<char> buffer(4096);
+    SDL_RWops* out = SDL_RWFromMem(buffer.data(), int(buffer.size()));
+    ASSERT_EQ(SDL_SaveBMP_RW(s, out, 0), 0);
+    const std::string bmp(buffer.data(), size_t(SDL_RWtell(out)));
+    SDL_RWclose(out);
+    SDL_FreeSurface(s);
+    const auto fromBmp = BitmapData::fromBytes(bmp);
+    ASSERT_TRUE(fromBmp);
+    EXPECT_EQ(fromBmp->height(), 2);
+    EXPECT_TRUE(near(fromBmp->getPixel32(2, 1), 0xFF102030, 1)) << std::hex << fromBmp->getPixel32(2, 1);
+}
+
+// An Adobe CMYK JPEG (APP14, transform 2) of orange, made with ImageMagick. Its four channels
+// are inverted CMYK, not RGBA.
+TEST(BitmapDataCodec, CmykJpegComesOutAsOpaqueRgb) {
+    std::ifstream file(std::string(Q2_SOURCE_DIR) + "/tests/platform/display/cmyk_orange.jpg",
+                       std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    ASSERT_NE(bytes.find("Adobe"), std::string::npos);
+    const auto picture = BitmapData::fromBytes(bytes);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width(), 64);
+    EXPECT_EQ(picture->height(), 32);
+    EXPECT_FALSE(picture->transparent());
+    for (auto [x, y] : {std::pair{0, 0}, {32, 16}, {63, 31}})
+        EXPECT_TRUE(near(picture->getPixel32(x, y), 0xFFFFA500, 8))
+            << std::hex << picture->getPixel32(x, y);
+}
+
 TEST(BitmapDataDamage, OperationsRecordWhatTheyChanged) {
     BitmapData b(100, 100, true, 0);
     uint64_t v0 = b.version();
