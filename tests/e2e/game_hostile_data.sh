@@ -33,6 +33,6 @@ game_copy rooted
 sed -i 's|"rootPath" *: *"[^"]*"|"rootPath" : "/"|' "$COPY/manifest/default.json"
 grep -q '"rootPath" : "/"' "$COPY/manifest/default.json" || e2e_fail "the manifest has no rootPath"
 log="$E2E_TMP/rooted.log"
-(cd "$E2E_TMP" && unset DISPLAY SDL_VIDEODRIVER WAYLAND_DISPLAY && exec timeout 20 "$GAME") >"$log" 2>&1
+(cd "$E2E_TMP" && unset DISPLAY WAYLAND_DISPLAY && export SDL_VIDEODRIVER=offscreen && exec timeout 20 "$GAME") >"$log" 2>&1
 grep -q "rootPath \"/\".*refused" "$log" || e2e_fail "the root \"/\" is not refused: $(cat "$log")"
 echo "1 passed, 0 failed"
