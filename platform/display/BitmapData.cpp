@@ -484,6 +484,24 @@ bool pngTooLarge(const std::string& bytes) {
     return be32(16) > uint32_t(kMaxSide) || be32(20) > uint32_t(kMaxSide);
 }
 
+// The PNG reader loops for ever on a chunk before the first IDAT that runs past the end of
+// the bytes (it goes on reading stale data where the bytes ran out): every such chunk must be
+// whole, and an IDAT must follow them.
+bool pngHeaderIncomplete(const std::string& bytes) {
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), sig, 8) != 0) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t at = 8;
+    while (at + 8 <= bytes.size()) {
+        const uint32_t length = (uint32_t(p[at]) << 24) | (uint32_t(p[at + 1]) << 16) |
+                                (uint32_t(p[at + 2]) << 8) | p[at + 3];
+        if (std::memcmp(p + at + 4, "IDAT", 4) == 0) return false;
+        if (length > bytes.size() - at - 8 || bytes.size() - at - 8 - length < 4) return true;
+        at += 12 + size_t(length);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string BitmapData::encodePng() const {
@@ -506,7 +524,9 @@ std::string BitmapData::encodePng() const {
 }
 
 std::shared_ptr<BitmapData> BitmapData::fromBytes(const std::string& bytes) {
-    if (bytes.empty() || bytes.size() > size_t(INT32_MAX) || pngTooLarge(bytes)) return nullptr;
+    if (bytes.empty() || bytes.size() > size_t(INT32_MAX) || pngTooLarge(bytes) ||
+        pngHeaderIncomplete(bytes))
+        return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!rw) return nullptr;
     SDL_Surface* loaded = IMG_Load_RW(rw, 1);
