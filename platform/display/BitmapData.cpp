@@ -484,6 +484,15 @@ bool pngTooLarge(const std::string& bytes) {
     return be32(16) > uint32_t(kMaxSide) || be32(20) > uint32_t(kMaxSide);
 }
 
+// "PNG" or "JPG" by the signature, else null.
+const char* pictureType(const std::string& bytes) {
+    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static const unsigned char jpeg[3] = {0xFF, 0xD8, 0xFF};
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), png, 8) == 0) return "PNG";
+    if (bytes.size() >= 3 && std::memcmp(bytes.data(), jpeg, 3) == 0) return "JPG";
+    return nullptr;
+}
+
 // The PNG reader loops for ever on a chunk before the first IDAT that runs past the end of
 // the bytes (it goes on reading stale data where the bytes ran out): every such chunk must be
 // whole, and an IDAT must follow them.
@@ -527,9 +536,13 @@ std::shared_ptr<BitmapData> BitmapData::fromBytes(const std::string& bytes) {
     if (bytes.empty() || bytes.size() > size_t(INT32_MAX) || pngTooLarge(bytes) ||
         pngHeaderIncomplete(bytes))
         return nullptr;
+    // Only the game's two formats: SDL_image's readers for the others (XPM, XCF, PCX, ...)
+    // crash on broken files.
+    const char* type = pictureType(bytes);
+    if (!type) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!rw) return nullptr;
-    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
+    SDL_Surface* loaded = IMG_LoadTyped_RW(rw, 1, type);
     if (!loaded) return nullptr;
     const bool hasAlpha = loaded->format->Amask != 0 || loaded->format->palette != nullptr;
     if (loaded->format->palette) {

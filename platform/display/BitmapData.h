@@ -34,7 +34,7 @@ public:
     BitmapData& operator=(const BitmapData&) = delete;
     ~BitmapData();
 
-    // PNG or JPEG bytes; null when they do not decode.
+    // PNG or JPEG bytes; null when they do not decode or are of another format.
     static std::shared_ptr<BitmapData> fromBytes(const std::string& bytes);
 
     int width() const { return width_; }

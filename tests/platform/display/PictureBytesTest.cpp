@@ -1,9 +1,10 @@
-// PNG bytes whose chunks before the image data run past the end: the decoder loops on them
-// for ever, so they are refused before decoding; a picture that is only missing its end
-// chunk still decodes.
+// Picture bytes the decoders cannot be trusted with, refused before decoding.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <string>
+#include <vector>
 
 #include "platform/display/BitmapData.h"
 
@@ -46,7 +47,9 @@ Parts parts() {
 
 }  // namespace
 
-TEST(BitmapDataPngChunks, AChunkRunningPastTheEndIsRefusedAndAMissingEndIsNot) {
+// PNG bytes whose chunks before the image data run past the end: the decoder loops on them
+// for ever. A picture that is only missing its end chunk still decodes.
+TEST(BitmapDataPictureBytes, APngChunkRunningPastTheEndIsRefusedAndAMissingEndIsNot) {
     const Parts p = parts();
     ASSERT_FALSE(p.ihdr.empty());
     ASSERT_FALSE(p.idat.empty());
@@ -73,4 +76,24 @@ TEST(BitmapDataPngChunks, AChunkRunningPastTheEndIsRefusedAndAMissingEndIsNot) {
             EXPECT_EQ(decoded->width(), 3) << c.what;
         }
     }
+}
+
+TEST(BitmapDataPictureBytes, FormatsOtherThanPngAndJpegAreRefused) {
+    // An XPM whose pixel row uses a character outside its colour table: SDL_image's XPM
+    // reader dereferences null on it.
+    const std::string xpm =
+        "/* XPM */\nstatic const char *x[] = {\n\"3 3 1 1 \",\n\"  c red\",\n"
+        "\"  \f\",\n\"   \",\n\"   \"\n};\n";
+    EXPECT_EQ(BitmapData::fromBytes(xpm), nullptr);
+
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 2, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_TRUE(s);
+    std::vector<char> buffer(4096);
+    SDL_RWops* out = SDL_RWFromMem(buffer.data(), int(buffer.size()));
+    ASSERT_EQ(SDL_SaveBMP_RW(s, out, 0), 0);
+    const std::string bmp(buffer.data(), size_t(SDL_RWtell(out)));
+    SDL_RWclose(out);
+    SDL_FreeSurface(s);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(BitmapData::fromBytes(bmp), nullptr);
 }
