@@ -484,12 +484,14 @@ bool pngTooLarge(const std::string& bytes) {
     return be32(16) > uint32_t(kMaxSide) || be32(20) > uint32_t(kMaxSide);
 }
 
-// "PNG" or "JPG" by the signature, else null.
-const char* pictureType(const std::string& bytes) {
+// The PNG or JPEG reader by the signature, else null. Called directly: SDL_image's generic
+// loader picks the reader by content whatever type it is told.
+using PictureReader = SDL_Surface* (*)(SDL_RWops*);
+PictureReader pictureReader(const std::string& bytes) {
     static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     static const unsigned char jpeg[3] = {0xFF, 0xD8, 0xFF};
-    if (bytes.size() >= 8 && std::memcmp(bytes.data(), png, 8) == 0) return "PNG";
-    if (bytes.size() >= 3 && std::memcmp(bytes.data(), jpeg, 3) == 0) return "JPG";
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), png, 8) == 0) return IMG_LoadPNG_RW;
+    if (bytes.size() >= 3 && std::memcmp(bytes.data(), jpeg, 3) == 0) return IMG_LoadJPG_RW;
     return nullptr;
 }
 
@@ -538,11 +540,12 @@ std::shared_ptr<BitmapData> BitmapData::fromBytes(const std::string& bytes) {
         return nullptr;
     // Only the game's two formats: SDL_image's readers for the others (XPM, XCF, PCX, ...)
     // crash on broken files.
-    const char* type = pictureType(bytes);
-    if (!type) return nullptr;
+    const PictureReader read = pictureReader(bytes);
+    if (!read) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!rw) return nullptr;
-    SDL_Surface* loaded = IMG_LoadTyped_RW(rw, 1, type);
+    SDL_Surface* loaded = read(rw);
+    SDL_RWclose(rw);
     if (!loaded) return nullptr;
     const bool hasAlpha = loaded->format->Amask != 0 || loaded->format->palette != nullptr;
     if (loaded->format->palette) {

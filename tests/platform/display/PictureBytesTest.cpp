@@ -96,4 +96,8 @@ TEST(BitmapDataPictureBytes, FormatsOtherThanPngAndJpegAreRefused) {
     SDL_FreeSurface(s);
     EXPECT_EQ(bmp.substr(0, 2), "BM");
     EXPECT_EQ(BitmapData::fromBytes(bmp), nullptr);
+    // A JPEG signature in front of something else is not read as what follows it (here an
+    // SVG, whose reader leaks on such bytes).
+    EXPECT_EQ(BitmapData::fromBytes("\xFF\xD8\xFF<svg width='2' height='2'></svg>"), nullptr);
+    EXPECT_EQ(BitmapData::fromBytes(std::string("\xFF\xD8\xFF", 3) + bmp), nullptr);
 }
