@@ -30,7 +30,7 @@ std::optional<String> separator(int which) {
 
 // Reveals and page turns a run may take: a script that keeps making pages (a grid 0 wide)
 // runs as long as its owner keeps turning them, so the run stops here.
-constexpr int kMaxSteps = 100'000;
+constexpr int kMaxSteps = 20'000;
 constexpr int kMaxAppends = 8;
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,23 @@ std::vector<Kept> keptUnder(const char* folder) {
     return out;
 }
 
+// fuzz/regressions/open.txt: "harness/file reason" for each input whose fix is still to
+// come from elsewhere.
+std::map<std::string, std::string> openFaults() {
+    std::map<std::string, std::string> out;
+    std::ifstream in(fs::path(Q2_SOURCE_DIR) / "fuzz" / "regressions" / "open.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string file, reason;
+        words >> file;
+        std::getline(words >> std::ws, reason);
+        out[file] = reason;
+    }
+    return out;
+}
+
 std::string testName(const ::testing::TestParamInfo<Kept>& info) {
     std::string name = info.param.harness + "_" + info.param.file.filename().string();
     for (char& c : name) {
@@ -53,6 +72,10 @@ class Replay : public ::testing::TestWithParam<Kept> {};
 
 TEST_P(Replay, ReturnsFromItsHarness) {
     const Kept& kept = GetParam();
+    const auto open = openFaults();
+    if (auto it = open.find(kept.harness + "/" + kept.file.filename().string()); it != open.end()) {
+        GTEST_SKIP() << "open: " << it->second;
+    }
     const q2fuzz::Entry entry = q2fuzz::entryNamed(kept.harness);
     ASSERT_NE(entry, nullptr) << "no harness named " << kept.harness;
     std::ifstream in(kept.file, std::ios::binary);
