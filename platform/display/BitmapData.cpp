@@ -484,14 +484,21 @@ bool pngTooLarge(const std::string& bytes) {
     return be32(16) > uint32_t(kMaxSide) || be32(20) > uint32_t(kMaxSide);
 }
 
+bool isPng(const std::string& bytes) {
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return bytes.size() >= 8 && std::memcmp(bytes.data(), sig, 8) == 0;
+}
+
+bool isJpeg(const std::string& bytes) {
+    return bytes.size() >= 3 && std::memcmp(bytes.data(), "\xFF\xD8\xFF", 3) == 0;
+}
+
 // The PNG or JPEG reader by the signature, else null. Called directly: SDL_image's generic
 // loader picks the reader by content whatever type it is told.
 using PictureReader = SDL_Surface* (*)(SDL_RWops*);
 PictureReader pictureReader(const std::string& bytes) {
-    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    static const unsigned char jpeg[3] = {0xFF, 0xD8, 0xFF};
-    if (bytes.size() >= 8 && std::memcmp(bytes.data(), png, 8) == 0) return IMG_LoadPNG_RW;
-    if (bytes.size() >= 3 && std::memcmp(bytes.data(), jpeg, 3) == 0) return IMG_LoadJPG_RW;
+    if (isPng(bytes)) return IMG_LoadPNG_RW;
+    if (isJpeg(bytes)) return IMG_LoadJPG_RW;
     return nullptr;
 }
 
@@ -499,8 +506,7 @@ PictureReader pictureReader(const std::string& bytes) {
 // the bytes (it goes on reading stale data where the bytes ran out): every such chunk must be
 // whole, and an IDAT must follow them.
 bool pngHeaderIncomplete(const std::string& bytes) {
-    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() < 8 || std::memcmp(bytes.data(), sig, 8) != 0) return false;
+    if (!isPng(bytes)) return false;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t at = 8;
     while (at + 8 <= bytes.size()) {
