@@ -26,7 +26,8 @@ void color(const uint8_t* data, size_t size) {
     Color::set_red(c, channel);
     Color::set_green(c, Color::get_blue(other));
     Color::set_blue(c, Color::get_alpha(other));
-    Color::random(channel, std::nullopt, Color::get_red(c), std::nullopt);
+    // Every channel given: the random source is not drawn, so a run repeats exactly.
+    Color::random(channel, Color::get_red(c), Color::get_green(other), Color::get_blue(c));
 }
 
 }  // namespace q2fuzz

@@ -78,7 +78,6 @@ void script(const uint8_t* data, size_t size) {
             novel.reStart();
             if (!novel.runFlag && !novel.finFlag && novel.blockC == before) break;
         }
-        (void)novel.logs;
     } catch (const plat::Error&) {
         // The engine's own refusals are answers, not faults.
     }
