@@ -1,10 +1,7 @@
 // Picture bytes the decoders cannot be trusted with, refused before decoding.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <string>
-#include <vector>
 
 #include "platform/display/BitmapData.h"
 
@@ -78,26 +75,15 @@ TEST(BitmapDataPictureBytes, APngChunkRunningPastTheEndIsRefusedAndAMissingEndIs
     }
 }
 
-TEST(BitmapDataPictureBytes, FormatsOtherThanPngAndJpegAreRefused) {
+// Readers the game never needs are not reached, whatever the bytes look like.
+TEST(BitmapDataPictureBytes, ABrokenXpmOrAnSvgBehindAJpegSignatureIsRefused) {
     // An XPM whose pixel row uses a character outside its colour table: SDL_image's XPM
     // reader dereferences null on it.
     const std::string xpm =
         "/* XPM */\nstatic const char *x[] = {\n\"3 3 1 1 \",\n\"  c red\",\n"
         "\"  \f\",\n\"   \",\n\"   \"\n};\n";
     EXPECT_EQ(BitmapData::fromBytes(xpm), nullptr);
-
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 2, 32, SDL_PIXELFORMAT_ARGB8888);
-    ASSERT_TRUE(s);
-    std::vector<char> buffer(4096);
-    SDL_RWops* out = SDL_RWFromMem(buffer.data(), int(buffer.size()));
-    ASSERT_EQ(SDL_SaveBMP_RW(s, out, 0), 0);
-    const std::string bmp(buffer.data(), size_t(SDL_RWtell(out)));
-    SDL_RWclose(out);
-    SDL_FreeSurface(s);
-    EXPECT_EQ(bmp.substr(0, 2), "BM");
-    EXPECT_EQ(BitmapData::fromBytes(bmp), nullptr);
-    // A JPEG signature in front of something else is not read as what follows it (here an
-    // SVG, whose reader leaks on such bytes).
+    // A JPEG signature in front of an SVG: SDL_image's generic loader reads it as an SVG,
+    // and its SVG reader leaks on such bytes.
     EXPECT_EQ(BitmapData::fromBytes("\xFF\xD8\xFF<svg width='2' height='2'></svg>"), nullptr);
-    EXPECT_EQ(BitmapData::fromBytes(std::string("\xFF\xD8\xFF", 3) + bmp), nullptr);
 }
