@@ -632,6 +632,20 @@ bool decodeJpeg(const std::string& bytes, JpegTarget& target) {
     return true;
 }
 
+// The PNG reader loops for ever on a chunk before the first IDAT that runs past the end of
+// the bytes (it goes on reading stale data where the bytes ran out): every such chunk must be
+// whole, and an IDAT must follow them.
+bool pngHeaderIncomplete(const std::string& bytes) {
+    size_t at = 8;
+    while (at + 8 <= bytes.size()) {
+        const uint32_t length = be32(bytes, at);
+        if (bytes.compare(at + 4, 4, "IDAT") == 0) return false;
+        if (length > bytes.size() - at - 8 || bytes.size() - at - 8 - length < 4) return true;
+        at += 12 + size_t(length);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string BitmapData::encodePng() const {
@@ -683,6 +697,7 @@ std::shared_ptr<BitmapData> BitmapData::fromBytes(const std::string& bytes) {
         // Only the formats whose header was read: SDL_image would allocate whatever any
         // other one announces.
         if (!announcedSizeAllowed(bytes, codec)) return nullptr;
+        if (codec == Codec::Png && pngHeaderIncomplete(bytes)) return nullptr;
         SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
         if (!rw) return nullptr;
         SDL_Surface* loaded = codec == Codec::Png   ? IMG_LoadPNG_RW(rw)
