@@ -25,7 +25,6 @@ using cairo_backend::unpremultiply;
 
 namespace {
 
-constexpr int kMaxSide = BitmapData::kMaxSide;
 // Damage history kept per bitmap; past it the oldest entries collapse into their union. A
 // viewer more than the kept entries behind gets that union, so the history must span more
 // than a late frame of the busiest layer (the rain: 20 rectangles every 10 ms).
