@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -24,14 +23,22 @@ struct Row {
     std::string value;   // the default as written: "1200", "true", "none", "0xFFFFFF", "Quenda2"
 };
 
+// The table's rows: "| `--window-<name>` | `<default>` | ...".
 std::vector<Row> readmeRows() {
     std::ifstream in(std::string(Q2_SOURCE_DIR) + "/README.md");
     std::vector<Row> rows;
-    const std::regex row(R"(^\| `(--window-[A-Za-z-]+)` \| `([^`]*)` \|)");
+    const std::string start = "| `--window-";
     std::string line;
-    std::smatch m;
-    while (std::getline(in, line))
-        if (std::regex_search(line, m, row)) rows.push_back({m[1], m[2]});
+    while (std::getline(in, line)) {
+        if (line.rfind(start, 0) != 0) continue;
+        const size_t optionEnd = line.find('`', 3);
+        const size_t valueStart = line.find("| `", optionEnd);
+        if (optionEnd == std::string::npos || valueStart == std::string::npos) continue;
+        const size_t valueEnd = line.find('`', valueStart + 3);
+        if (valueEnd == std::string::npos) continue;
+        rows.push_back({line.substr(3, optionEnd - 3),
+                        line.substr(valueStart + 3, valueEnd - valueStart - 3)});
+    }
     return rows;
 }
 
