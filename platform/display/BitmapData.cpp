@@ -489,63 +489,26 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
-enum class Codec { None, Png, Jpeg, Gif, Bmp };
+// The two formats the game's pictures come in. SDL_image's readers of the others (GIF, BMP,
+// XPM, ...) crash or free wild pointers on broken files, so they are never called.
+enum class Codec { None, Png, Jpeg };
 
 uint32_t be32(const std::string& b, size_t at) {
     const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
-uint32_t le16(const std::string& b, size_t at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8);
-}
-uint32_t le32(const std::string& b, size_t at) { return le16(b, at) | (le16(b, at + 2) << 16); }
 
 Codec codecOf(const std::string& b) {
     static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (b.size() >= 8 && std::memcmp(b.data(), png, 8) == 0) return Codec::Png;
     if (b.size() >= 3 && b.compare(0, 3, "\xFF\xD8\xFF") == 0) return Codec::Jpeg;
-    if (b.size() >= 6 && (b.compare(0, 6, "GIF87a") == 0 || b.compare(0, 6, "GIF89a") == 0))
-        return Codec::Gif;
-    if (b.size() >= 2 && b.compare(0, 2, "BM") == 0) return Codec::Bmp;
     return Codec::None;
 }
 
-// Whether the header of a PNG, GIF or BMP announces a size within the limits. What cannot be
-// read far enough to tell is refused: it would not decode either.
-bool announcedSizeAllowed(const std::string& b, Codec codec) {
-    switch (codec) {
-    case Codec::Png:
-        return b.size() >= 24 && BitmapData::sizeAllowed(be32(b, 16), be32(b, 20));
-    case Codec::Bmp: {
-        if (b.size() < 26) return false;
-        if (le32(b, 14) == 12) return BitmapData::sizeAllowed(le16(b, 18), le16(b, 20));
-        // The height is negative for a picture stored top row first.
-        const int64_t w = int32_t(le32(b, 18)), h = int32_t(le32(b, 22));
-        return BitmapData::sizeAllowed(w, h < 0 ? -h : h);
-    }
-    case Codec::Gif: {
-        // The screen, then the first image (the one decoded), past the colour table and
-        // any extension blocks before it.
-        if (b.size() < 13 || !BitmapData::sizeAllowed(le16(b, 6), le16(b, 8))) return false;
-        const unsigned flags = static_cast<unsigned char>(b[10]);
-        size_t at = 13 + ((flags & 0x80) ? 3u * (2u << (flags & 7)) : 0u);
-        while (at < b.size()) {
-            const unsigned char kind = static_cast<unsigned char>(b[at]);
-            if (kind == 0x2C) {
-                return at + 9 <= b.size() &&
-                       BitmapData::sizeAllowed(le16(b, at + 5), le16(b, at + 7));
-            }
-            if (kind != 0x21) return false;
-            at += 2;  // the extension's label
-            while (at < b.size() && b[at] != 0) at += 1 + static_cast<unsigned char>(b[at]);
-            ++at;
-        }
-        return false;
-    }
-    default:
-        return false;
-    }
+// Whether a PNG's header announces a size within the limits; one too short to tell is
+// refused, it would not decode either.
+bool pngSizeAllowed(const std::string& b) {
+    return b.size() >= 24 && BitmapData::sizeAllowed(be32(b, 16), be32(b, 20));
 }
 
 // libjpeg reports a fatal fault by calling error_exit, which must not return.
@@ -693,15 +656,11 @@ std::shared_ptr<BitmapData> BitmapData::fromBytes(const std::string& bytes) {
         } target(out);
         if (!decodeJpeg(bytes, target)) return nullptr;
     } else {
-        // Only the formats whose header was read: SDL_image would allocate whatever any
-        // other one announces.
-        if (!announcedSizeAllowed(bytes, codec)) return nullptr;
-        if (codec == Codec::Png && pngHeaderIncomplete(bytes)) return nullptr;
+        if (codec != Codec::Png || !pngSizeAllowed(bytes) || pngHeaderIncomplete(bytes))
+            return nullptr;
         SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
         if (!rw) return nullptr;
-        SDL_Surface* loaded = codec == Codec::Png   ? IMG_LoadPNG_RW(rw)
-                              : codec == Codec::Gif ? IMG_LoadGIF_RW(rw)
-                                                    : IMG_LoadBMP_RW(rw);
+        SDL_Surface* loaded = IMG_LoadPNG_RW(rw);
         SDL_RWclose(rw);
         if (!loaded) return nullptr;
         hasAlpha = loaded->format->Amask != 0 || loaded->format->palette != nullptr;

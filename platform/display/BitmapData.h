@@ -45,8 +45,8 @@ public:
     // Whether a picture or canvas of w x h fits both limits (negative sizes never do).
     static bool sizeAllowed(int64_t w, int64_t h);
 
-    // PNG, JPEG, GIF or BMP bytes; null when they do not decode, or when the size their
-    // header announces is over the limits above (checked before any pixel is allocated).
+    // PNG or JPEG bytes; null when they do not decode, are of another format, or when the size
+    // their header announces is over the limits above (checked before any pixel is allocated).
     // 4-component JPEGs are read as CMYK and come out opaque RGB.
     static std::shared_ptr<BitmapData> fromBytes(const std::string& bytes);
 

@@ -368,8 +368,8 @@ std::string pngAnnouncing(uint32_t w, uint32_t h) {
 
 }  // namespace
 
-// Headers that announce more than the limits are refused before any pixel buffer is made:
-// SDL_image would allocate what a JPEG, GIF or BMP header says.
+// Headers that announce more than the limits are refused before any pixel buffer is made, and
+// formats other than PNG and JPEG are refused whatever they announce.
 TEST(BitmapDataCodec, AnnouncedSizesOverTheLimitsAreRefused) {
     const std::string small = jpegOf(8, 8, 0xFF336699);
     struct Case {
@@ -403,10 +403,8 @@ TEST(BitmapDataCodec, PicturesWithinTheLimitsStillDecode) {
     EXPECT_EQ(big->width(), 4096);
     EXPECT_TRUE(near(big->getPixel32(4000, 4000), 0xFF2080C0, 6));
 
-    const auto gif = BitmapData::fromBytes(gifOf(1, 1));
-    ASSERT_TRUE(gif);
-    EXPECT_EQ(gif->width(), 1);
-
+    // A well-formed GIF or BMP is refused all the same: their readers are never reached.
+    EXPECT_EQ(BitmapData::fromBytes(gifOf(1, 1)), nullptr);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 3, 2, 24, SDL_PIXELFORMAT_BGR24);
     ASSERT_TRUE(s);
     SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0x10, 0x20, 0x30));
@@ -416,10 +414,7 @@ TEST(BitmapDataCodec, PicturesWithinTheLimitsStillDecode) {
     const std::string bmp(buffer.data(), size_t(SDL_RWtell(out)));
     SDL_RWclose(out);
     SDL_FreeSurface(s);
-    const auto fromBmp = BitmapData::fromBytes(bmp);
-    ASSERT_TRUE(fromBmp);
-    EXPECT_EQ(fromBmp->height(), 2);
-    EXPECT_TRUE(near(fromBmp->getPixel32(2, 1), 0xFF102030, 1)) << std::hex << fromBmp->getPixel32(2, 1);
+    EXPECT_EQ(BitmapData::fromBytes(bmp), nullptr);
 }
 
 // An Adobe CMYK JPEG (APP14, transform 2) of orange, made with ImageMagick. Its four channels
