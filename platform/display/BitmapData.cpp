@@ -1,8 +1,8 @@
 #include "platform/display/BitmapData.h"
 
-#include <SDL_image.h>
 #include <cairo.h>
 #include <jpeglib.h>
+#include <png.h>
 
 #include <algorithm>
 #include <atomic>
@@ -489,8 +489,7 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
-// The two formats the game's pictures come in. SDL_image's readers of the others (GIF, BMP,
-// XPM, ...) crash or free wild pointers on broken files, so they are never called.
+// The two formats the game's pictures come in; every other is refused unread.
 enum class Codec { None, Png, Jpeg };
 
 uint32_t be32(const std::string& b, size_t at) {
@@ -523,17 +522,17 @@ struct JpegErrors {
 
 void jpegQuiet(j_common_ptr) {}
 
-// Where decodeJpeg writes: called once with the picture's size, it gives the first row of an
-// opaque ARGB32 buffer and its stride in pixels, or null to give up.
-struct JpegTarget {
+// Where a decoder writes: called once with the picture's size, it gives the first row of an
+// ARGB32 buffer and its stride in pixels, or null to give up.
+struct PictureTarget {
     virtual uint32_t* rows(int width, int height, size_t& stride) = 0;
-    virtual ~JpegTarget() = default;
+    virtual ~PictureTarget() = default;
 };
 
 // Decodes a JPEG with libjpeg: the announced size is checked before anything is allocated,
 // and CMYK pictures (YCCK included) are turned into RGB, inverted as Adobe writes them. Only
 // libjpeg's own frames lie between the longjmp and its setjmp, so nothing is left unfreed.
-bool decodeJpeg(const std::string& bytes, JpegTarget& target) {
+bool decodeJpeg(const std::string& bytes, PictureTarget& target) {
     jpeg_decompress_struct info;
     JpegErrors errors;
     info.err = jpeg_std_error(&errors.mgr);
@@ -594,9 +593,8 @@ bool decodeJpeg(const std::string& bytes, JpegTarget& target) {
     return true;
 }
 
-// The PNG reader loops for ever on a chunk before the first IDAT that runs past the end of
-// the bytes (it goes on reading stale data where the bytes ran out): every such chunk must be
-// whole, and an IDAT must follow them.
+// Whether bytes that look like a PNG lack an IDAT after whole chunks: such a file cannot
+// decode, and is refused before anything is allocated for it.
 bool pngHeaderIncomplete(const std::string& bytes) {
     size_t at = 8;
     while (at + 8 <= bytes.size()) {
@@ -605,6 +603,77 @@ bool pngHeaderIncomplete(const std::string& bytes) {
         if (length > bytes.size() - at - 8 || bytes.size() - at - 8 - length < 4) return true;
         at += 12 + size_t(length);
     }
+    return true;
+}
+
+struct PngSource {
+    const unsigned char* data;
+    size_t size;
+    size_t at = 0;
+};
+
+void pngRead(png_structp png, png_bytep out, size_t length) {
+    auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (length > src->size - src->at) png_error(png, "the bytes end inside the picture");
+    std::memcpy(out, src->data + src->at, length);
+    src->at += length;
+}
+
+[[noreturn]] void pngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+void pngQuiet(png_structp, png_const_charp) {}
+
+// Decodes a PNG with libpng into straight (not premultiplied) ARGB32 rows: palette, grey and
+// 16-bit pictures are expanded, and a transparency chunk becomes alpha. Sets `alpha` when the
+// picture can hold transparency (an alpha channel, a palette or a transparency chunk). Only
+// libpng's own frames lie between its longjmp and the setjmp here.
+bool decodePng(const std::string& bytes, PictureTarget& target, bool& alpha) {
+    PngSource src{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngQuiet);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &src, pngRead);
+    png_set_user_limits(png, BitmapData::kMaxSide, BitmapData::kMaxSide);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    const int colorType = png_get_color_type(png, info);
+    const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (!BitmapData::sizeAllowed(width, height)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || colorType == PNG_COLOR_TYPE_PALETTE || transparency;
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    // The buffer's byte order: B, G, R, A in memory on a little-endian machine.
+    constexpr bool little = std::endian::native == std::endian::little;
+    if ((colorType & PNG_COLOR_MASK_ALPHA) == 0 && !transparency)
+        png_set_filler(png, 0xFF, little ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
+    if (little) png_set_bgr(png);
+    else png_set_swap_alpha(png);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    size_t stride = 0;
+    uint32_t* out = png_get_rowbytes(png, info) == size_t(width) * 4
+                        ? target.rows(int(width), int(height), stride)
+                        : nullptr;
+    if (!out) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < height; ++y)
+            png_read_row(png, reinterpret_cast<png_bytep>(out + size_t(y) * stride), nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }
 
@@ -638,51 +707,27 @@ std::shared_ptr<BitmapData> BitmapData::fromBytes(const std::string& bytes) {
     const Codec codec = codecOf(bytes);
     std::shared_ptr<BitmapData> out;
     bool hasAlpha = false;
-    if (codec == Codec::Jpeg) {
-        struct Target : JpegTarget {
-            std::shared_ptr<BitmapData>& out;
-            explicit Target(std::shared_ptr<BitmapData>& o) : out(o) {}
-            uint32_t* rows(int width, int height, size_t& stride) override {
-                if (width <= 0 || height <= 0) return nullptr;
-                // Nothing may be thrown through libjpeg's frames.
-                try {
-                    out = std::make_shared<BitmapData>(width, height, false, 0);
-                } catch (...) {
-                    return nullptr;
-                }
-                stride = size_t(out->stride_ / 4);
-                return out->pixels_.get();
+    struct Target : PictureTarget {
+        std::shared_ptr<BitmapData>& out;
+        const bool& alpha;
+        Target(std::shared_ptr<BitmapData>& o, const bool& a) : out(o), alpha(a) {}
+        uint32_t* rows(int width, int height, size_t& stride) override {
+            if (width <= 0 || height <= 0) return nullptr;
+            // Nothing may be thrown through the decoders' frames.
+            try {
+                out = std::shared_ptr<BitmapData>(new BitmapData(width, height, alpha, Pixels::UNSET));
+            } catch (...) {
+                return nullptr;
             }
-        } target(out);
+            stride = size_t(out->stride_ / 4);
+            return out->pixels_.get();
+        }
+    } target(out, hasAlpha);
+    if (codec == Codec::Jpeg) {
         if (!decodeJpeg(bytes, target)) return nullptr;
     } else {
-        if (codec != Codec::Png || !pngSizeAllowed(bytes) || pngHeaderIncomplete(bytes))
-            return nullptr;
-        SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-        if (!rw) return nullptr;
-        SDL_Surface* loaded = IMG_LoadPNG_RW(rw);
-        SDL_RWclose(rw);
-        if (!loaded) return nullptr;
-        hasAlpha = loaded->format->Amask != 0 || loaded->format->palette != nullptr;
-        if (loaded->format->palette) {
-            // Pixel conversion cannot read indexed pixels; expand them through a surface first.
-            SDL_Surface* expanded = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-            SDL_FreeSurface(loaded);
-            if (!expanded) return nullptr;
-            loaded = expanded;
-        }
-        if (loaded->w > 0 && loaded->h > 0 && sizeAllowed(loaded->w, loaded->h)) {
-            // Convert straight into the bitmap's own buffer: a second full-size copy of a big
-            // picture would set the game's peak memory.
-            out = std::make_shared<BitmapData>(loaded->w, loaded->h, hasAlpha, 0);
-            if (SDL_ConvertPixels(loaded->w, loaded->h, loaded->format->format, loaded->pixels,
-                                  loaded->pitch, SDL_PIXELFORMAT_ARGB8888, out->pixels_.get(),
-                                  out->stride_) != 0) {
-                out.reset();
-            }
-        }
-        SDL_FreeSurface(loaded);
-        if (!out) return nullptr;
+        if (codec != Codec::Png || !pngSizeAllowed(bytes) || pngHeaderIncomplete(bytes)) return nullptr;
+        if (!decodePng(bytes, target, hasAlpha)) return nullptr;
     }
     bool anyInk = false;
     for (int y = 0; y < out->height_; ++y) {

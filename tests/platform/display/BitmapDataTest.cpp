@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include <SDL_image.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
@@ -415,6 +416,83 @@ TEST(BitmapDataCodec, PicturesWithinTheLimitsStillDecode) {
     SDL_RWclose(out);
     SDL_FreeSurface(s);
     EXPECT_EQ(BitmapData::fromBytes(bmp), nullptr);
+}
+
+namespace {
+
+// A PNG of one row of raw samples (filter byte included), with optional PLTE and tRNS bodies.
+std::string pngOf(int colorType, int depth, int width, const std::string& row,
+                  const std::string& palette = "", const std::string& transparency = "") {
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    auto chunk = [&out](const char* type, const std::string& body) {
+        const uint32_t n = uint32_t(body.size());
+        out += std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+        const std::string typed = std::string(type, 4) + body;
+        out += typed;
+        const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size())));
+        out += std::string{char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
+    };
+    chunk("IHDR", std::string{0, 0, 0, char(width), 0, 0, 0, 1, char(depth), char(colorType), 0, 0, 0});
+    if (!palette.empty()) chunk("PLTE", palette);
+    if (!transparency.empty()) chunk("tRNS", transparency);
+    uLongf size = compressBound(uLong(row.size()));
+    std::string packed(size, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(row.data()), uLong(row.size()));
+    packed.resize(size);
+    chunk("IDAT", packed);
+    chunk("IEND", "");
+    return out;
+}
+
+std::string bytesOf(std::initializer_list<int> v) {
+    std::string s;
+    for (int b : v) s += char(b);
+    return s;
+}
+
+}  // namespace
+
+// Every PNG colour type and depth comes out as ARGB; a transparency chunk makes its key
+// colour (or its palette entries) transparent, and only pictures that can hold transparency
+// are transparent bitmaps.
+TEST(BitmapDataCodec, PngKindsComeOutAsArgb) {
+    struct Case {
+        const char* what;
+        std::string png;
+        bool transparent;
+        std::vector<uint32_t> pixels;
+    };
+    const std::vector<Case> cases = {
+        {"grey, 1 bit", pngOf(0, 1, 4, bytesOf({0, 0xA0})), false,
+         {0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFF000000}},
+        {"grey, 16 bits", pngOf(0, 16, 2, bytesOf({0, 0xFF, 0xFF, 0x80, 0x00})), false,
+         {0xFFFFFFFF, 0xFF808080}},
+        {"grey with a key", pngOf(0, 8, 2, bytesOf({0, 0x80, 0x40}), "", bytesOf({0, 0x80})), true,
+         {0x00000000, 0xFF404040}},
+        {"grey and alpha", pngOf(4, 8, 1, bytesOf({0, 0xFF, 0x80})), true, {0x80FFFFFF}},
+        {"RGB", pngOf(2, 8, 1, bytesOf({0, 10, 20, 30})), false, {0xFF0A141E}},
+        {"RGB with a key", pngOf(2, 8, 2, bytesOf({0, 1, 2, 3, 10, 20, 30}), "", bytesOf({0, 1, 0, 2, 0, 3})),
+         true, {0x00000000, 0xFF0A141E}},
+        {"RGBA, 16 bits", pngOf(6, 16, 1, bytesOf({0, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF})), true, {0xFFFF0000}},
+        {"palette with alpha", pngOf(3, 8, 2, bytesOf({0, 0, 1}), bytesOf({255, 0, 0, 0, 255, 0}), bytesOf({0x80})),
+         true, {0x80FF0000, 0xFF00FF00}},
+        {"palette, 2 bits", pngOf(3, 2, 3, bytesOf({0, 0x18}), bytesOf({0, 0, 0, 0, 0, 255, 255, 255, 255})), true,
+         {0xFF000000, 0xFF0000FF, 0xFFFFFFFF}},
+    };
+    for (const Case& c : cases) {
+        const auto picture = BitmapData::fromBytes(c.png);
+        ASSERT_TRUE(picture) << c.what;
+        EXPECT_EQ(picture->width(), int(c.pixels.size())) << c.what;
+        EXPECT_EQ(picture->height(), 1) << c.what;
+        EXPECT_EQ(picture->transparent(), c.transparent) << c.what;
+        for (size_t x = 0; x < c.pixels.size(); ++x)
+            EXPECT_TRUE(near(picture->getPixel32(int(x), 0), c.pixels[x], 2)) << c.what << ", pixel " << x;
+    }
+    // A CRC fault in the image data, or bytes ending inside it, fail without a picture.
+    std::string broken = cases[4].png;
+    broken[broken.find("IDAT") + 6] ^= 0x55;
+    EXPECT_EQ(BitmapData::fromBytes(broken), nullptr);
+    EXPECT_EQ(BitmapData::fromBytes(cases[4].png.substr(0, cases[4].png.find("IDAT") + 8)), nullptr);
 }
 
 // An Adobe CMYK JPEG (APP14, transform 2) of orange, made with ImageMagick. Its four channels
