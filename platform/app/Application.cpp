@@ -12,6 +12,8 @@
 #include "platform/app/Timer.h"
 #include "platform/app/VideoDriver.h"
 #include "platform/app/WindowImpl.h"
+#include "platform/assets/Assets.h"
+#include "platform/assets/ReadAhead.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/core/Timeline.h"
@@ -95,6 +97,11 @@ Window* Application::createWindow(const RecordPtr& attributes) {
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         const bool driverChosen = videoDriver::chosenByUser();
         videoDriver::limitToVisible();
+        videoDriver::skipComposeTable();
+        // Video start-up takes tens of milliseconds: meanwhile a worker decodes the pictures
+        // that a library known by its manifest, and not loaded yet, marks for preloading.
+        for (const auto& [name, manifest] : Assets::libraryPaths())
+            if (!Assets::getLibrary(name)) readAhead::start(manifest);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             throw Error(driverChosen ? u"Cannot open a window: " + fromUtf8(SDL_GetError())
                                      : videoDriver::noDisplayMessage(SDL_GetError()));

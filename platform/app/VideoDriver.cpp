@@ -72,5 +72,9 @@ void limitToVisible() {
 #endif
 }
 
+void skipComposeTable() {
+    if (env("XCOMPOSEFILE").empty()) setenv("XCOMPOSEFILE", "/dev/null", 1);
+}
+
 }  // namespace videoDriver
 }  // namespace plat

@@ -18,6 +18,11 @@ void limitToVisible();
 // gave one, and what to set.
 String noDisplayMessage(const char* sdlError = nullptr);
 
+// The game takes no text input, so the X input method's Compose table (and Wayland's) is
+// never used: unless the user named one, an empty table spares its parsing, 10 to 25 ms of
+// the video start-up. Sets XCOMPOSEFILE for the process; call before any thread starts.
+void skipComposeTable();
+
 // Whether the user chose the driver (SDL_VIDEODRIVER or the hint is set and not empty).
 bool chosenByUser();
 

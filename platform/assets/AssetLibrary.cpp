@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/assets/ReadAhead.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/display/BitmapData.h"
 #include "platform/text/Font.h"
@@ -26,7 +27,11 @@ std::string pathText(const std::filesystem::path& p) {
     return std::string(s.begin(), s.end());
 }
 
-void report(const std::string& line) { std::cerr << "Assets: " << line << "\n"; }
+thread_local bool quiet = false;
+
+void report(const std::string& line) {
+    if (!quiet) std::cerr << "Assets: " << line << "\n";
+}
 
 std::optional<std::string> readWhole(const std::string& path) {
     std::error_code ec;
@@ -215,10 +220,19 @@ std::optional<std::string> AssetLibrary::getBytes(const String& id) {
     return readFile(id, &e);
 }
 
+AssetLibrary::QuietOnThisThread::QuietOnThisThread() : was_(quiet) { quiet = true; }
+AssetLibrary::QuietOnThisThread::~QuietOnThisThread() { quiet = was_; }
+
 std::shared_ptr<BitmapData> AssetLibrary::getBitmapData(const String& id, bool useCache) {
     if (useCache) {
         auto it = bitmaps_.find(id);
         if (it != bitmaps_.end()) return it->second;
+    }
+    if (const Entry* e = entry(id)) {
+        if (auto ready = readAhead::take(u8(rootPath_ + e->path))) {
+            if (useCache) bitmaps_[id] = ready;
+            return ready;
+        }
     }
     const Entry* e = nullptr;
     auto bytes = readFile(id, &e);

@@ -54,6 +54,18 @@ public:
     std::optional<std::string> getBytes(const String& id);
 
     std::vector<String> preloadIds() const;
+    // While one lives, libraries report nothing on its thread (a worker that reads ahead
+    // leaves the reports to the library's own loads).
+    class QuietOnThisThread {
+    public:
+        QuietOnThisThread();
+        ~QuietOnThisThread();
+        QuietOnThisThread(const QuietOnThisThread&) = delete;
+        QuietOnThisThread& operator=(const QuietOnThisThread&) = delete;
+
+    private:
+        bool was_;
+    };
     // Puts a picture or font into its cache; text and bytes are read on demand anyway.
     void preload(const String& id);
 

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/assets/Assets.h"
+#include "platform/assets/ReadAhead.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/display/BitmapData.h"
 #include "platform/text/Font.h"
@@ -40,6 +41,7 @@ protected:
             {"id":"data/font/f.ttf","path":"data/font/f.ttf","type":"FONT","className":"TestFontClass"}]})");
     }
     void TearDown() override {
+        plat::readAhead::stop();
         Assets::unloadAll();
         fs::remove_all(root);
     }
@@ -266,4 +268,53 @@ TEST_F(AssetRoot, APictureThatFailsToDecodeIsReportedOnce) {
     EXPECT_FALSE(lib->getBitmapData(u"data/img/broken.png"));
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(lines(err), 1) << err;
+}
+
+// The pictures a manifest preloads are decoded by a worker and handed over once; the
+// library then reports exactly what it reports without the worker, and the worker nothing.
+TEST_F(AssetRoot, PicturesReadAheadAreHandedOverOnceAndReportedByTheLibrary) {
+    writeManifest(R"({"rootPath":"../","assets":[
+        {"id":"dot","path":"data/img/dot.png","type":"IMAGE","preload":true},
+        {"id":"broken","path":"data/img/broken.png","type":"IMAGE","preload":true},
+        {"id":"gone","path":"data/img/gone.png","type":"IMAGE","preload":true},
+        {"id":"later","path":"data/img/dot.png","type":"IMAGE"}]})");
+    const std::string base = plat::toUtf8(load()->rootPath());
+    const std::string dotFile = base + "data/img/dot.png";
+    auto loadAll = [this] {
+        ::testing::internal::CaptureStderr();
+        auto lib = load();
+        EXPECT_TRUE(lib);
+        std::vector<std::shared_ptr<plat::BitmapData>> got;
+        for (const char16_t* id : {u"dot", u"broken", u"gone", u"later"}) got.push_back(lib->getBitmapData(id));
+        return std::pair{got, ::testing::internal::GetCapturedStderr()};
+    };
+    const auto [alone, aloneErr] = loadAll();
+
+    ::testing::internal::CaptureStderr();
+    plat::readAhead::start(manifest());
+    auto taken = plat::readAhead::take(dotFile);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->getPixel32(1, 1), 0xFF00FF00u);
+    EXPECT_FALSE(plat::readAhead::take(dotFile)) << "handed over once";
+    EXPECT_FALSE(plat::readAhead::take(base + "data/img/broken.png"));
+    EXPECT_FALSE(plat::readAhead::take("/no/such/picture.png"));
+    plat::readAhead::stop();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the worker reports nothing";
+
+    plat::readAhead::start(manifest());
+    const auto [ahead, aheadErr] = loadAll();
+    EXPECT_EQ(aheadErr, aloneErr);
+    EXPECT_EQ(lines(aheadErr), 2) << aheadErr;
+    ASSERT_TRUE(ahead[0] && ahead[3]);
+    EXPECT_EQ(ahead[0]->getPixel32(0, 0), alone[0]->getPixel32(0, 0));
+    EXPECT_FALSE(ahead[1] || ahead[2]);
+    EXPECT_NE(ahead[0], ahead[3]) << "an entry the manifest does not preload decodes on its own";
+
+    // A manifest the worker cannot read leaves everything to the library.
+    plat::readAhead::stop();
+    ::testing::internal::CaptureStderr();
+    plat::readAhead::start(u"/no/such/manifest.json");
+    EXPECT_FALSE(plat::readAhead::take(dotFile));
+    plat::readAhead::stop();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }

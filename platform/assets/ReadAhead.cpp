@@ -1,0 +1,125 @@
+#include "platform/assets/ReadAhead.h"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/assets/AssetLibrary.h"
+#include "platform/display/BitmapData.h"
+
+namespace plat::readAhead {
+
+namespace {
+
+struct Worker {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread thread;
+    bool started = false;
+    bool listed = false;  // the manifest has been read (or could not be)
+    bool stopping = false;
+    std::set<std::string> pending;  // listed, not decoded yet
+    std::map<std::string, std::shared_ptr<BitmapData>> done;
+
+    void run(const String& manifestPath) {
+        const AssetLibrary::QuietOnThisThread quiet;
+        std::vector<std::pair<String, std::string>> pictures;  // id, file
+        std::shared_ptr<AssetLibrary> library;
+        try {
+            library = AssetLibrary::fromManifest(manifestPath, u"");
+            if (library) {
+                for (const String& id : library->preloadIds()) {
+                    const AssetLibrary::Entry* e = library->entry(id);
+                    if (e->type == AssetType::IMAGE) pictures.emplace_back(id, toUtf8(library->rootPath() + e->path));
+                }
+            }
+        } catch (...) {
+            pictures.clear();  // the library's own load meets and reports the same fault
+        }
+        {
+            std::lock_guard lock(mutex);
+            for (const auto& picture : pictures) pending.insert(picture.second);
+            listed = true;
+        }
+        changed.notify_all();
+        for (const auto& [id, file] : pictures) {
+            std::shared_ptr<BitmapData> picture;
+            try {
+                if (stopped()) break;
+                if (auto bytes = library->getBytes(id)) picture = BitmapData::fromBytes(*bytes);
+            } catch (...) {
+                picture.reset();
+            }
+            {
+                std::lock_guard lock(mutex);
+                pending.erase(file);
+                if (picture) done[file] = std::move(picture);
+            }
+            changed.notify_all();
+        }
+        std::lock_guard lock(mutex);
+        pending.clear();
+        changed.notify_all();
+    }
+
+    bool stopped() {
+        std::lock_guard lock(mutex);
+        return stopping;
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        if (thread.joinable()) thread.join();
+        std::lock_guard lock(mutex);
+        started = listed = stopping = false;
+        pending.clear();
+        done.clear();
+    }
+
+    ~Worker() { stop(); }
+};
+
+Worker& worker() {
+    static Worker w;
+    return w;
+}
+
+}  // namespace
+
+void start(const String& manifestPath) {
+    Worker& w = worker();
+    {
+        std::lock_guard lock(w.mutex);
+        if (w.started) return;
+        w.started = true;
+    }
+    try {
+        w.thread = std::thread([&w, manifestPath] { w.run(manifestPath); });
+    } catch (const std::system_error&) {
+        std::lock_guard lock(w.mutex);  // no thread: the library decodes everything itself
+        w.started = false;
+    }
+}
+
+std::shared_ptr<BitmapData> take(const std::string& file) {
+    Worker& w = worker();
+    std::unique_lock lock(w.mutex);
+    if (!w.started) return nullptr;
+    w.changed.wait(lock, [&] { return w.listed && !w.pending.count(file); });
+    auto it = w.done.find(file);
+    if (it == w.done.end()) return nullptr;
+    auto picture = std::move(it->second);
+    w.done.erase(it);
+    return picture;
+}
+
+void stop() { worker().stop(); }
+
+}  // namespace plat::readAhead
