@@ -18,7 +18,7 @@
 namespace {
 
 const char* const kVariables[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY",
-                                  "XDG_RUNTIME_DIR"};
+                                  "XDG_RUNTIME_DIR", "XCOMPOSEFILE"};
 
 class VideoDriverTest : public ::testing::Test {
   protected:
@@ -146,4 +146,15 @@ TEST_F(VideoDriverTest, SDLsReasonJoinsTheMessage) {
     EXPECT_NE(text.find("DISPLAY=\":277\", WAYLAND_DISPLAY is not set; x11 not available"),
               std::string::npos)
         << text;
+}
+
+TEST_F(VideoDriverTest, TheComposeTableIsEmptyUnlessTheUserNamedOne) {
+    for (const char* given : {"", "/home/someone/.XCompose"}) {
+        if (*given) setenv("XCOMPOSEFILE", given, 1);
+        else unsetenv("XCOMPOSEFILE");
+        plat::videoDriver::skipComposeTable();
+        const char* now = std::getenv("XCOMPOSEFILE");
+        ASSERT_TRUE(now) << given;
+        EXPECT_STREQ(now, *given ? given : "/dev/null");
+    }
 }
