@@ -32,9 +32,12 @@ struct Worker {
         try {
             library = AssetLibrary::fromManifest(manifestPath, u"");
             if (library) {
+                std::set<std::string> seen;  // a file two entries share is decoded once
                 for (const String& id : library->preloadIds()) {
                     const AssetLibrary::Entry* e = library->entry(id);
-                    if (e->type == AssetType::IMAGE) pictures.emplace_back(id, toUtf8(library->rootPath() + e->path));
+                    if (e->type != AssetType::IMAGE) continue;
+                    std::string file = toUtf8(library->rootPath() + e->path);
+                    if (seen.insert(file).second) pictures.emplace_back(id, std::move(file));
                 }
             }
         } catch (...) {
