@@ -47,7 +47,8 @@ rc=$?
 [ "$rc" -eq 0 ] || e2e_fail "the game ended with $rc after a quit request"
 
 # The start-up's time line on request: every phase, in order, with ms since the process
-# began. The preloader's first frame comes once preloading has started, and before the game's.
+# began. The window's first frame (the preloader's, or the game's own when the pictures were
+# decoded while the window opened) comes once preloading has started, and not after the game's.
 log="$E2E_TMP/game-timeline.log"
 Q2_TIMELINE=1 e2e_run "$log" "$game"
 e2e_wait_for "$log" "^timeline [0-9.]+ first glyph frame$" 10 || e2e_fail "no time line up to the first glyph: $(cat "$log")"
