@@ -37,6 +37,14 @@ std::string described(const char* name) {
     return v.empty() ? std::string(name) + " is not set" : std::string(name) + "=\"" + v + "\"";
 }
 
+// The drivers that show windows whose display the environment names, as SDL lists them.
+std::string namedDisplayDrivers() {
+    std::string drivers;
+    if (!env("DISPLAY").empty()) drivers = "x11";
+    if (waylandSocketExists()) drivers += drivers.empty() ? "wayland" : ",wayland";
+    return drivers;
+}
+
 // The list limitToVisible() set last: not the user's choice.
 std::string& ownList() {
     static std::string list;
@@ -63,12 +71,30 @@ String noDisplayMessage(const char* sdlError) {
 void limitToVisible() {
 #if defined(__unix__) && !defined(__APPLE__) && !defined(__ANDROID__)
     if (chosenByUser()) return;
-    std::string drivers;
-    if (!env("DISPLAY").empty()) drivers = "x11";
-    if (waylandSocketExists()) drivers += drivers.empty() ? "wayland" : ",wayland";
+    const std::string drivers = namedDisplayDrivers();
     if (drivers.empty()) throw Error(noDisplayMessage());
     ownList() = drivers;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+#endif
+}
+
+bool displayReachable() {
+#if defined(__unix__) && !defined(__APPLE__) && !defined(__ANDROID__)
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        // Restarting it would close its windows: on a driver that shows nothing, the display
+        // the environment names is taken on trust.
+        const char* current = SDL_GetCurrentVideoDriver();
+        const std::string name = current ? current : "";
+        return name == "x11" || name == "wayland" || !namedDisplayDrivers().empty();
+    }
+    // Only the displays the environment names are tried: the Wayland library complains on
+    // stderr when it has no runtime folder to look in.
+    const std::string drivers = namedDisplayDrivers();
+    if (drivers.empty() || SDL_VideoInit(drivers.c_str()) != 0) return false;
+    SDL_VideoQuit();
+    return true;
+#else
+    return true;
 #endif
 }
 

@@ -18,6 +18,11 @@ void limitToVisible();
 // gave one, and what to set.
 String noDisplayMessage(const char* sdlError = nullptr);
 
+// Whether a window could be shown now on an X or a Wayland display, whatever driver the user
+// named: true while the video subsystem runs on one; otherwise SDL's video is started on the
+// displays the environment names and stopped again.
+bool displayReachable();
+
 // The game takes no text input, so the X input method's Compose table (and Wayland's) is
 // never used: unless the user named one, an empty table spares its parsing, 10 to 25 ms of
 // the video start-up. Sets XCOMPOSEFILE for the process; call before any thread starts.

@@ -1,0 +1,129 @@
+// The fatal-error report where no display can be reached: the one stderr line and -1, and no
+// message box attempted, so no helper program is started to show it.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/app/Application.h"
+#include "platform/app/VideoDriver.h"
+
+namespace {
+
+const char* const kVariables[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY",
+                                  "XDG_RUNTIME_DIR", "PATH"};
+
+class FatalErrorTest : public ::testing::Test {
+  protected:
+    std::map<std::string, std::optional<std::string>> saved;
+    std::filesystem::path dir;
+    int socketFd = -1;
+
+    void SetUp() override {
+        for (const char* name : kVariables) {
+            const char* v = std::getenv(name);
+            saved[name] = v ? std::optional<std::string>(v) : std::nullopt;
+            if (std::string(name) != "PATH") unsetenv(name);
+        }
+        dir = std::filesystem::temp_directory_path() / ("q2-fatal-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir / "runtime");
+        setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+    }
+    void TearDown() override {
+        if (socketFd >= 0) ::close(socketFd);
+        std::filesystem::remove_all(dir);
+        for (const auto& [name, value] : saved) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+    // A Unix socket that no compositor listens on: the file a Wayland socket would be.
+    std::string deadSocket() {
+        const std::string path = (dir / "runtime" / "wayland-3").string();
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        path.copy(addr.sun_path, sizeof addr.sun_path - 1);
+        EXPECT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        return path;
+    }
+
+    // A display number that no X server holds.
+    static std::string freeDisplay() {
+        for (int n = 250; n < 300; ++n) {
+            const std::string id = std::to_string(n);
+            if (!std::filesystem::exists("/tmp/.X" + id + "-lock") &&
+                !std::filesystem::exists("/tmp/.X11-unix/X" + id))
+                return ":" + id;
+        }
+        return ":299";
+    }
+
+    // A dialog helper of the name SDL's fall-back runs: it says on stderr that it ran, as the
+    // real one does when it finds no display.
+    void fakeDialogHelperOnPath() {
+        const auto helper = dir / "bin" / "zenity";
+        std::filesystem::create_directories(helper.parent_path());
+        std::ofstream(helper) << "#!/bin/sh\necho 'zenity ran' >&2\n";
+        std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+        const std::string path = saved["PATH"].value_or("/usr/bin:/bin");
+        setenv("PATH", (helper.parent_path().string() + ":" + path).c_str(), 1);
+    }
+};
+
+}  // namespace
+
+TEST_F(FatalErrorTest, NoDisplayIsReachableWhereNoneAnswers) {
+    struct Case {
+        const char* label;
+        std::string display, wayland, driver;
+    };
+    const Case cases[] = {
+        {"nothing named", "", "", ""},
+        {"an X display no server holds", freeDisplay(), "", ""},
+        {"a Wayland socket nobody listens on", "", deadSocket(), ""},
+        {"a driver named that shows nothing", "", "", "offscreen"},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [name, value] : {std::pair{"DISPLAY", c.display},
+                                          {"WAYLAND_DISPLAY", c.wayland},
+                                          {"SDL_VIDEODRIVER", c.driver}}) {
+            if (value.empty())
+                unsetenv(name);
+            else
+                setenv(name, value.c_str(), 1);
+        }
+        ::testing::internal::CaptureStderr();
+        const bool reachable = plat::videoDriver::displayReachable();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(reachable) << c.label;
+        EXPECT_EQ(err, "") << c.label;
+        // The trial leaves SDL as it found it.
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0u) << c.label;
+    }
+}
+
+TEST_F(FatalErrorTest, WithoutADisplayTheLineIsAllThatReachesStderr) {
+    fakeDialogHelperOnPath();
+    for (const std::string& display : {std::string(), freeDisplay()}) {
+        EXPECT_EXIT(
+            {
+                if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+                plat::reportFatalError(u"data/stage_yoko.xml, line 2, column 38: Error parsing");
+            },
+            ::testing::ExitedWithCode(255),
+            "^data/stage_yoko.xml, line 2, column 38: Error parsing\n$")
+            << "DISPLAY " << (display.empty() ? "unset" : display);
+    }
+}
