@@ -10,8 +10,17 @@
 #   brightness <file> <region>     mean brightness, 0..255
 #   changed_pixels <a> <b> <region> pixels that differ by more than 8 %
 #   click_at <x> <y>               a click at window coordinates, then a short pause
-#   wait_for_text <file> <region> <min> [s]  screenshots into <file> until the region holds
-#                                  at least <min> dark pixels (default: up to 10 s)
+# Checks for poll (lib.sh): each takes a screenshot into <file>, prints what it measured and
+# succeeds when the state holds.
+#   text_shows <file> <region> <min>         at least <min> dark pixels, on a drawn window
+#   shows <file> <measure> <region> <op> <v> [ "$(<measure> <file> <region>)" <op> <v> ]
+#   differs <ref> <file> <region> <op> <v>   [ "$(changed_pixels <ref> <file> <region>)" <op> <v> ]
+#   steady <file> <region> [max]             two screenshots in a row differ by at most <max>
+#                                            pixels (default 100) in the region
+#   window_is <w> <h>                        the window's size (no screenshot)
+# And:
+#   wait_for_text <file> <region> <min> <what>  polls text_shows for up to 20 s
+#   click_until <x> <y> <clicks> <what> <check> [args]  clicks until the check holds
 
 game_setup() {
   build="$1"
@@ -71,16 +80,65 @@ click_at() {
   sleep 0.2
 }
 
+text_shows() {
+  local file="$1" region="$2" min="$3" dark
+  game_shot "$file"
+  dark="$(dark_pixels "$file" "$region")"
+  echo "$dark dark pixels in $region"
+  # A window that has not shown its first frame yet is black: dark, but not text.
+  [ "$dark" -ge "$min" ] && [ "$dark" -lt $(($(region_area "$region") / 2)) ]
+}
+
+shows() {
+  local file="$1" measure="$2" region="$3" op="$4" want="$5" got
+  game_shot "$file"
+  got="$("$measure" "$file" "$region")"
+  echo "$measure $got in $region"
+  [ "$got" "$op" "$want" ]
+}
+
+differs() {
+  local ref="$1" file="$2" region="$3" op="$4" want="$5" got
+  game_shot "$file"
+  got="$(changed_pixels "$ref" "$file" "$region")"
+  echo "$got pixels changed in $region"
+  [ "$got" "$op" "$want" ]
+}
+
+steady() {
+  local file="$1" region="$2" max="${3:-100}" got
+  game_shot "$E2E_TMP/steady.png"
+  game_shot "$file"
+  got="$(changed_pixels "$E2E_TMP/steady.png" "$file" "$region")"
+  echo "$got pixels changed in $region between two screenshots in a row"
+  [ "$got" -le "$max" ]
+}
+
+window_is() {
+  local w h
+  read -r w h < <(e2e_window_size)
+  echo "window $w x $h"
+  [ "$w $h" = "$1 $2" ]
+}
+
 wait_for_text() {
-  local file="$1" region="$2" min="$3" secs="${4:-10}" i dark
-  for i in $(seq 1 $((secs * 4))); do
-    game_shot "$file"
-    # A window that has not shown its first frame yet is black: dark, but not text.
-    dark="$(dark_pixels "$file" "$region")"
-    [ "$dark" -ge "$min" ] && [ "$dark" -lt $(($(region_area "$region") / 2)) ] && return 0
-    sleep 0.25
+  poll 20 "$4" text_shows "$1" "$2" "$3"
+}
+
+# Each click is followed by a few tries of the check (about a second: the pace of the
+# clicks, not a deadline); a click that comes before the game has answered the one before
+# only moves the story on sooner.
+click_until() {
+  local x="$1" y="$2" clicks="$3" what="$4" i t out=""
+  shift 4
+  for i in $(seq 1 "$clicks"); do
+    click_at "$x" "$y"
+    for t in 1 2 3; do
+      out="$("$@" 2>&1)" && return 0
+    done
+    kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "$what: the game ended (last seen: $out)"
   done
-  return 1
+  e2e_fail "$what after $clicks clicks (last seen: $out)"
 }
 
 # Landscape regions at 1200 x 800 (scale 1).

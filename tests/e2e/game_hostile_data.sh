@@ -19,8 +19,10 @@ printf '\x3E\x80\x3E\x80' | dd of="$bomb" bs=1 seek=$((sof + 5)) conv=notrunc st
 [ "$(stat -c %s "$bomb")" -lt 1000 ] || e2e_fail "the bomb is not small"
 log="$E2E_TMP/bomb.log"
 game_start "$log"
-wait_for_text "$shots/hostile_bomb.png" "$YOKO_TEXT" 200 ||
-  e2e_fail "the opening's text never showed with the size bomb as its background: $(cat "$log")"
+wait_for_text "$shots/hostile_bomb.png" "$YOKO_TEXT" 200 \
+  "the opening's text never showed with the size bomb as its background: $(cat "$log")"
+# The opening asks for the picture in its first line, before any text: by now every report
+# of it is in the log.
 peak="$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$E2E_PID/status")"
 [ -n "$peak" ] && [ "$peak" -lt 102400 ] || e2e_fail "the game took ${peak:-?} kB with the size bomb"
 [ "$(grep -c "data/img/street.jpg" "$log")" -eq 1 ] ||

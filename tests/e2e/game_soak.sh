@@ -16,12 +16,21 @@ e2e_start_x
 
 RANDOM=7  # the same run every time
 rss_kb() { awk '/VmRSS/ { print $2 }' "/proc/$E2E_PID/status"; }
-# Memory is compared at one window size: the layers' bitmaps follow the window's size.
-rss_at_base_size() {
+# Memory is compared at one window size: the layers' bitmaps follow the window's size. It is
+# read once the window has that size and the figure has settled (two readings half a second
+# apart within 256 kB: the new bitmaps are made).
+rss_steady() {
+  local a b
+  a="$(rss_kb)"; sleep 0.5; b="$(rss_kb)"
+  echo "RSS $a kB, then $b kB"
+  [ $((b - a)) -le 256 ] && [ $((a - b)) -le 256 ]
+}
+rss_at_base_size() {  # into RSS
   e2e_resize 1200 800
   W=1200 H=800
-  sleep 1
-  rss_kb
+  poll 20 "the window was not resized to 1200 x 800" window_is 1200 800
+  poll 20 "resident memory does not settle" rss_steady
+  RSS="$(rss_kb)"
 }
 alive() { kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the game ended after $actions actions: $(tail -5 "$E2E_TMP/game.log")"; }
 
@@ -29,7 +38,7 @@ alive() { kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the game ended after $acti
 # memory follows what the game holds rather than what the allocator keeps for later.
 export MALLOC_MMAP_THRESHOLD_=131072
 game_start "$E2E_TMP/game.log"
-sleep 1
+wait_for_text "$E2E_TMP/first.png" "$YOKO_TEXT" 100 "no text at start"
 start=$SECONDS
 half=$((start + seconds / 2))
 rss_half=""
@@ -56,9 +65,10 @@ while [ $((SECONDS - start)) -lt "$seconds" ]; do
   esac
   actions=$((actions + 1))
   alive
-  if [ -z "$rss_half" ] && [ "$SECONDS" -ge "$half" ]; then rss_half="$(rss_at_base_size)"; fi
+  if [ -z "$rss_half" ] && [ "$SECONDS" -ge "$half" ]; then rss_at_base_size; rss_half="$RSS"; fi
 done
-rss_end="$(rss_at_base_size)"
+rss_at_base_size
+rss_end="$RSS"
 alive
 grown=$(((rss_end - rss_half) / 1024))
 echo "soak: $actions actions in $((SECONDS - start)) s; RSS $((rss_half / 1024)) MB at half time, $((rss_end / 1024)) MB at the end"
@@ -66,16 +76,18 @@ echo "soak: $actions actions in $((SECONDS - start)) s; RSS $((rss_half / 1024))
 
 # Back to 1200 x 800, the backlog closed, and on until a page shows text.
 e2e_resize 1200 800
-sleep 0.5
+poll 20 "the window was not resized to 1200 x 800" window_is 1200 800
 click_at 1085 774
-text=""
-for _ in $(seq 1 12); do
-  sleep 1.5
-  game_shot "$shots/soak_final.png"
-  if [ "$(dark_pixels "$shots/soak_final.png" "$YOKO_TEXT")" -gt 200 ]; then text=1; break; fi
-  if [ "$(brightness "$shots/soak_final.png" "$YOKO_BUTTONS")" -gt 180 ]; then click_at 600 280; else click_at 600 680; fi
-done
-[ -n "$text" ] || e2e_fail "the final screenshot shows no text"
+text_or_on() {  # text, or a click that moves the story on (a choice when the buttons show)
+  local f="$shots/soak_final.png" dark buttons
+  game_shot "$f"
+  dark="$(dark_pixels "$f" "$YOKO_TEXT")" buttons="$(brightness "$f" "$YOKO_BUTTONS")"
+  echo "$dark dark pixels in the text, buttons' brightness $buttons"
+  [ "$dark" -gt 200 ] && return 0
+  if [ "$buttons" -gt 180 ]; then click_at 600 280; else click_at 600 680; fi
+  return 1
+}
+poll 30 "the final screenshot shows no text" text_or_on
 alive
 kill "$E2E_PID"; wait "$E2E_PID" 2>/dev/null
 echo "1 passed, 0 failed"

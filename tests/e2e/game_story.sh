@@ -66,10 +66,11 @@ echo "paths: ${PATHS[*]/%/,}"
 
 LEFT="300x400+0+100"      # background and the left figure's edge, left of the buttons
 RIGHT="330x400+870+100"   # background and the right figure, right of the buttons
-# The two regions side by side, made once per screenshot.
+# The two regions side by side, made once per screenshot ("new": again, for a file that is
+# written over).
 strips() {
   local out="$E2E_TMP/$(basename "$1").strips.png"
-  [ -f "$out" ] || "$CONVERT" "$1" \( -clone 0 -crop "$LEFT" +repage \) \
+  [ -f "$out" ] && [ "${2:-}" != new ] || "$CONVERT" "$1" \( -clone 0 -crop "$LEFT" +repage \) \
     \( -clone 0 -crop "$RIGHT" +repage \) -delete 0 +append "$out"
   echo "$out"
 }
@@ -79,23 +80,48 @@ pictures_changed() {
 buttons_shown() { [ "$(brightness "$1" "$YOKO_BUTTONS")" -gt 180 ]; }
 
 game_start "$E2E_TMP/game.log"
-wait_for_text "$E2E_TMP/first.png" "$YOKO_TEXT" 100 || e2e_fail "no text at start"
-# The text speed to 0 on the settings panel's slider: the page on screen shows whole.
+wait_for_text "$E2E_TMP/first.png" "$YOKO_TEXT" 100 "no text at start"
+# The text speed to 0 on the settings panel's slider: the page on screen shows whole. The
+# pointer is paced: the panel opens on the pointer's entering.
 xdotool mousemove --window "$E2E_WIN" 1100 34; sleep 0.3
 xdotool mousemove --window "$E2E_WIN" 964 116; sleep 0.2
 xdotool mousedown 1
 for x in $(seq 964 -10 922); do xdotool mousemove --window "$E2E_WIN" "$x" 116; done
 xdotool mousemove --window "$E2E_WIN" 880 116
 xdotool mouseup 1
-xdotool mousemove --window "$E2E_WIN" 600 450; sleep 0.5
-game_shot "$shots/story_opening.png"
+xdotool mousemove --window "$E2E_WIN" 600 450
+poll 20 "the settings panel stays after the mouse left" \
+  shows "$E2E_TMP/opening.png" brightness "200x30+946+160" -lt 170
+poll 20 "the opening's first page does not come to rest" steady "$shots/story_opening.png" "$YOKO_TEXT"
 "$CONVERT" "$shots/story_opening.png" -crop "$YOKO_TEXT" +repage "$E2E_TMP/opening_text.png"
+
+# After a click: the screenshot <now> once its text differs from <before>'s.
+page_turned() {
+  local changed
+  game_shot "$2"
+  changed="$(changed_pixels "$1" "$2" "$YOKO_TEXT")"
+  echo "$changed text pixels changed since the click"
+  [ "$changed" -gt 300 ]
+}
+# Then once the page rests: a screenshot that agrees with the one before it, text and pictures
+# (the rain moves: pictures within 3000 pixels), so what follows looks at the page whole.
+page_rests() {
+  local now="$1" text pictures
+  cp "$now" "$E2E_TMP/rest.png"
+  game_shot "$now"
+  text="$(changed_pixels "$E2E_TMP/rest.png" "$now" "$YOKO_TEXT")"
+  pictures="$(compare -metric AE -fuzz 8% "$(strips "$E2E_TMP/rest.png" new)" "$(strips "$now" new)" null: 2>&1 | cut -d' ' -f1)"
+  echo "two screenshots in a row: $text text, $pictures picture pixels apart"
+  [ "$text" -le 100 ] && [ "$pictures" -lt 3000 ]
+}
 
 # One page after a click: text, no buttons, pictures changed exactly when the page opens
 # with a picture tag. Arguments: label, the screenshot before the click, the screenshot, and
 # whether its pictures change (1 or 0).
 check_page() {
   local label="$1" before="$2" now="$3" expect="$4" dark changed
+  poll 20 "$label: the page did not turn" page_turned "$before" "$now"
+  poll 20 "$label: the page does not come to rest" page_rests "$now"
   dark="$(dark_pixels "$now" "$YOKO_TEXT")"
   [ "$dark" -gt 150 ] || e2e_fail "$label: the page shows no text ($dark)"
   buttons_shown "$now" && e2e_fail "$label: the choices show over a page"
@@ -129,13 +155,12 @@ for path in "${PATHS[@]}"; do
     else
       # The click after the last page shows the choices; the choice, its event's first page.
       click_at 600 680
-      game_shot "$E2E_TMP/choices.png"
-      buttons_shown "$E2E_TMP/choices.png" || e2e_fail "path $path: no choices after ${names[$((i - 1))]}"
+      poll 20 "path $path: no choices after ${names[$((i - 1))]}" \
+        shows "$E2E_TMP/choices.png" brightness "$YOKO_BUTTONS" -gt 180
+      rm -f "$E2E_TMP/choices.png.strips.png"
       [ "${choices[$((i - 1))]}" = 0 ] && click_at 600 280 || click_at 600 360
-      sleep 0.2
       step=$((step + 1))
       shot="$shots/story_${tag}_$(printf %02d $step)_${name}_1.png"
-      game_shot "$shot"
       check_page "path $path, $name page 1" "$E2E_TMP/choices.png" "$shot" "${pics[0]}"
       "$CONVERT" "$shot" -crop "$YOKO_TEXT" +repage "$E2E_TMP/text.png"
       if [ -n "${FIRST_PAGE[$name]:-}" ]; then
@@ -151,11 +176,15 @@ for path in "${PATHS[@]}"; do
     for p in $(seq "$first" "$n"); do
       click_at 600 680
       step=$((step + 1))
-      # Each event's pages are checked where it first appears; later paths go through them.
-      [ -n "${CHECKED[$name]:-}" ] && continue
-      sleep 0.1
+      # Each event's pages are checked where it first appears; later paths go through them,
+      # each page once it has turned.
+      if [ -n "${CHECKED[$name]:-}" ]; then
+        poll 20 "path $path, $name page $p: the page did not turn" page_turned "$prev" "$E2E_TMP/passed.png"
+        cp "$E2E_TMP/passed.png" "$E2E_TMP/passed_prev.png"
+        prev="$E2E_TMP/passed_prev.png"
+        continue
+      fi
       shot="$shots/story_${tag}_$(printf %02d $step)_${name}_$p.png"
-      game_shot "$shot"
       check_page "path $path, $name page $p" "$prev" "$shot" "${pics[$((p - 1))]}"
       prev="$shot"
     done
@@ -163,12 +192,17 @@ for path in "${PATHS[@]}"; do
   done
   # The click after the ending: the opening again, its first page whole, no choices.
   click_at 600 680
-  sleep 0.2
-  game_shot "$E2E_TMP/back.png"
+  opening_back() {
+    local d
+    game_shot "$E2E_TMP/back.png"
+    "$CONVERT" "$E2E_TMP/back.png" -crop "$YOKO_TEXT" +repage "$E2E_TMP/back_text.png"
+    d="$(compare -metric AE -fuzz 8% "$E2E_TMP/opening_text.png" "$E2E_TMP/back_text.png" null: 2>&1 | cut -d' ' -f1)"
+    echo "$d pixels differ from the opening's first page"
+    [ "$d" -lt 300 ]
+  }
+  poll 20 "path $path: the opening is not back after the ending" opening_back
   buttons_shown "$E2E_TMP/back.png" && e2e_fail "path $path: the choices show after the ending"
-  "$CONVERT" "$E2E_TMP/back.png" -crop "$YOKO_TEXT" +repage "$E2E_TMP/back_text.png"
-  d="$(compare -metric AE -fuzz 8% "$E2E_TMP/opening_text.png" "$E2E_TMP/back_text.png" null: 2>&1 | cut -d' ' -f1)"
-  [ "$d" -lt 300 ] || e2e_fail "path $path: the opening is not back after the ending ($d pixels differ)"
+  rm -f "$E2E_TMP/back.png.strips.png"
   kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the game ended: $(cat "$E2E_TMP/game.log")"
   echo "path $path: ${names[*]}, $step pages after the opening's first, back to the opening"
   prev="$E2E_TMP/back.png"

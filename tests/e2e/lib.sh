@@ -7,8 +7,15 @@
 #   e2e_click <x> <y>                left click at window coordinates of E2E_WIN
 #   e2e_resize <w> <h>               resizes E2E_WIN
 #   e2e_pixel <file.png> <x> <y>     prints the pixel as RRGGBB
-#   e2e_wait_for <log> <regex> [s]   waits until the log has a matching line
+#   e2e_wait_for <log> <regex> [s]   waits until the log has a matching line (default: 20 s)
+#   poll <s> <what> <check> [args]   re-runs the check until it succeeds, at most <s> seconds;
+#                                    else fails with <what> and what the check printed last
+#   e2e_ended <pid>                  a check: the process has ended
+#   e2e_dialog_helper <dir>          a stand-in for dialog helpers (zenity) in <dir>, first on
+#                                    PATH: it only says on stderr that it ran
 #   e2e_fail <message>               prints and exits 1
+# Waits are deadlines, never fixed sleeps: a loaded two-core machine may take seconds where a
+# quiet one takes a few milliseconds.
 set -uo pipefail
 
 E2E_TMP="${E2E_TMP:-$(mktemp -d /tmp/q2-e2e.XXXXXX)}"
@@ -35,13 +42,15 @@ e2e_start_x() {
   local n
   for n in $(seq 90 190); do
     [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ] && continue
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
+    # Without -noreset the server resets whenever its last client leaves, and a program that
+    # connects during the reset finds no display: the helpers below come and go all the time.
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset >"$E2E_TMP/xvfb.log" 2>&1 &
     E2E_XVFB_PID=$!
     local i
-    for i in $(seq 1 100); do
+    for i in $(seq 1 200); do
       # The lock names the server that owns the display: another test's Xvfb may have
       # taken it a moment before ours.
-      if [ "$(tr -d ' \n' <"/tmp/.X${n}-lock" 2>/dev/null)" = "$E2E_XVFB_PID" ] &&
+      if [ "$( { tr -d ' \n' <"/tmp/.X${n}-lock"; } 2>/dev/null)" = "$E2E_XVFB_PID" ] &&
         DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
         export DISPLAY=":$n"
         return 0
@@ -65,7 +74,7 @@ e2e_run() {
 e2e_window() {
   local name="${1:-}" i
   E2E_WIN=""
-  for i in $(seq 1 100); do
+  for i in $(seq 1 400); do
     E2E_WIN="$(xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null | head -1)"
     if [ -z "$E2E_WIN" ] && [ -n "$name" ]; then
       E2E_WIN="$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -1)"
@@ -74,7 +83,7 @@ e2e_window() {
     kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program ended before showing its window"
     sleep 0.05
   done
-  e2e_fail "no window appeared"
+  e2e_fail "no window appeared in 20 s"
 }
 
 e2e_window_size() {
@@ -101,10 +110,37 @@ e2e_pixel() {
 }
 
 e2e_wait_for() {
-  local log="$1" re="$2" secs="${3:-5}" i
+  local log="$1" re="$2" secs="${3:-20}" i
   for i in $(seq 1 $((secs * 20))); do
     grep -qE "$re" "$log" 2>/dev/null && return 0
     sleep 0.05
   done
   return 1
+}
+
+poll() {
+  local secs="$1" what="$2" out="" now end
+  shift 2
+  end=$(($(date +%s%N) / 1000000 + secs * 1000))
+  while :; do
+    out="$("$@" 2>&1)" && return 0
+    # A program that ended will not reach the state: no need to wait for the deadline.
+    if [ -n "$E2E_PID" ] && ! kill -0 "$E2E_PID" 2>/dev/null; then
+      e2e_fail "$what: the program ended (last seen: ${out:-nothing})"
+    fi
+    now=$(($(date +%s%N) / 1000000))
+    [ "$now" -lt "$end" ] || e2e_fail "$what (last seen, after $secs s: ${out:-nothing})"
+    sleep 0.1
+  done
+}
+
+e2e_ended() {
+  if kill -0 "$1" 2>/dev/null; then echo "process $1 still runs"; return 1; fi
+}
+
+e2e_dialog_helper() {
+  mkdir -p "$1"
+  printf '#!/bin/sh\necho "dialog helper $(basename "$0") ran: $*" >&2\n' >"$1/zenity"
+  chmod +x "$1/zenity"
+  export PATH="$1:$PATH"
 }

@@ -18,6 +18,11 @@ for n in $(seq 250 299); do
 done
 [ -n "$free" ] || e2e_fail "no free display number"
 
+# A dialog helper that SDL's message box falls back on prints its own complaint when it finds
+# no display; a stand-in on PATH says on stderr that it ran, so the check below catches a box
+# attempted without a display whether or not the machine has the real one.
+e2e_dialog_helper "$E2E_TMP/helpers"
+
 # <label> <DISPLAY value or "-" for unset> <text the line must hold>
 check() {
   local label="$1" display="$2" expect="$3" log="$E2E_TMP/$1.log" start rc ms lines
@@ -42,20 +47,16 @@ check() {
 check unset - "DISPLAY is not set, WAYLAND_DISPLAY is not set"
 check unreachable "$free" "DISPLAY=\"$free\""
 
-# A driver named by the user is used, even one that shows nothing: the game runs.
+# A driver named by the user is used, even one that shows nothing: the game runs and draws
+# its first text (its time line says so).
 log="$E2E_TMP/chosen.log"
-(unset DISPLAY WAYLAND_DISPLAY; export SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="$runtime"
+(unset DISPLAY WAYLAND_DISPLAY; export SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="$runtime" Q2_TIMELINE=1
  cd "$E2E_TMP" && exec "$game") >"$log" 2>&1 &
 E2E_PID=$!
-alive=""
-for _ in $(seq 1 30); do
-  sleep 0.1
-  kill -0 "$E2E_PID" 2>/dev/null || break
-  alive=1
-done
-kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "with SDL_VIDEODRIVER=offscreen the game ended: $(cat "$log")"
-[ -n "$alive" ] || e2e_fail "with SDL_VIDEODRIVER=offscreen the game did not start"
+drawn() { grep -E "^timeline [0-9.]+ first glyph frame$|Cannot" "$log" || { tail -1 "$log"; return 1; }; }
+poll 20 "with SDL_VIDEODRIVER=offscreen the game did not draw its text: $(cat "$log")" drawn
 grep -q "Cannot open a window" "$log" && e2e_fail "the named driver was refused: $(cat "$log")"
+kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "with SDL_VIDEODRIVER=offscreen the game ended: $(cat "$log")"
 kill "$E2E_PID"; wait "$E2E_PID" 2>/dev/null
 E2E_PID=""
 echo "1 passed, 0 failed"

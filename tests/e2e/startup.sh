@@ -24,25 +24,36 @@ e2e_window Quenda2
 read -r w h < <(e2e_window_size)
 [ "$w $h" = "1200 800" ] || e2e_fail "window is $w x $h, not 1200 x 800"
 [ "$(xdotool getwindowname "$E2E_WIN")" = "Quenda2" ] || e2e_fail "title is $(xdotool getwindowname "$E2E_WIN")"
-sleep 1.5
+# The game's frame: text and pictures, far from one flat colour.
+drawn() {  # <file>: a screenshot of the window with many colours
+  local colours
+  e2e_shot "$1" "$E2E_WIN"
+  colours="$("$CONVERT" "$1" -format %k info:)"
+  echo "the window shows $colours colours"
+  [ "$colours" -gt 1000 ]
+}
+poll 20 "the window does not show the game" drawn "$shots/game_start.png"
 if [ -f "$(dirname "$0")/../../startup/icon/Quenda2.png" ]; then
-  icon="$(xprop -id "$E2E_WIN" _NET_WM_ICON)"
-  [ "${#icon}" -gt 10000 ] || e2e_fail "the window has no icon"
+  has_icon() {
+    local icon
+    icon="$(xprop -id "$E2E_WIN" _NET_WM_ICON 2>&1)"
+    echo "_NET_WM_ICON: ${#icon} characters"
+    [ "${#icon}" -gt 10000 ]
+  }
+  poll 20 "the window has no icon" has_icon
 fi
-e2e_shot "$shots/game_start.png" "$E2E_WIN"
 kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the game ended: $(cat "$log")"
 grep -q "Assets:" "$log" && e2e_fail "assets missing at start-up: $(grep Assets: "$log")"
 grep -q "^timeline" "$log" && e2e_fail "a time line without Q2_TIMELINE: $(cat "$log")"
-# Text and pictures are on screen: far from one flat colour.
-colours="$(/usr/bin/convert "$shots/game_start.png" -format %k info:)"
-[ "$colours" -gt 1000 ] || e2e_fail "the window shows only $colours colours"
 
 # A request to quit (what the window's close button sends through SDL) ends the game with 0.
 # Without a window manager nothing turns a close click into that request, so send SIGTERM,
 # which SDL delivers as the same quit event.
 kill -TERM "$E2E_PID"
-for i in $(seq 1 100); do kill -0 "$E2E_PID" 2>/dev/null || break; sleep 0.05; done
-wait "$E2E_PID"
+pid="$E2E_PID"
+E2E_PID=""
+poll 20 "the game goes on after a quit request" e2e_ended "$pid"
+wait "$pid"
 rc=$?
 [ "$rc" -eq 0 ] || e2e_fail "the game ended with $rc after a quit request"
 
@@ -51,7 +62,7 @@ rc=$?
 # decoded while the window opened) comes once preloading has started, and not after the game's.
 log="$E2E_TMP/game-timeline.log"
 Q2_TIMELINE=1 e2e_run "$log" "$game"
-e2e_wait_for "$log" "^timeline [0-9.]+ first glyph frame$" 10 || e2e_fail "no time line up to the first glyph: $(cat "$log")"
+e2e_wait_for "$log" "^timeline [0-9.]+ first glyph frame$" || e2e_fail "no time line up to the first glyph: $(cat "$log")"
 kill "$E2E_PID"; wait "$E2E_PID" 2>/dev/null
 grep -vE "^timeline [0-9]+\.[0-9] [a-z ]+$" "$log" | grep -q "^timeline" && e2e_fail "malformed time line: $(cat "$log")"
 phases="$(sed -n 's/^timeline [0-9.]* //p' "$log" | grep -vx "first frame" | paste -sd, -)"
@@ -67,7 +78,6 @@ e2e_run "$log" "$game" --window-width=600 --window-height=800
 e2e_window Quenda2
 read -r w h < <(e2e_window_size)
 [ "$w $h" = "600 800" ] || e2e_fail "window is $w x $h, not 600 x 800"
-sleep 1
-e2e_shot "$shots/game_start_600x800.png" "$E2E_WIN"
+poll 20 "the portrait window does not show the game" drawn "$shots/game_start_600x800.png"
 kill "$E2E_PID"; wait "$E2E_PID" 2>/dev/null
 echo "1 passed, 0 failed"
