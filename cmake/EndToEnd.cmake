@@ -11,7 +11,8 @@ foreach(script ${q2_e2e_scripts})
   add_test(NAME e2e_${name} COMMAND bash ${script} ${CMAKE_BINARY_DIR})
   set_tests_properties(e2e_${name} PROPERTIES LABELS e2e RUN_SERIAL TRUE TIMEOUT 300)
 endforeach()
-# The story test plays every path through the choices to its ending: longer than the rest.
+# The story test plays every path through the choices to its ending, waiting for each page to
+# turn and rest: longer than the rest, about seven minutes on two loaded cores.
 if(TEST e2e_game_story)
-  set_tests_properties(e2e_game_story PROPERTIES TIMEOUT 600)
+  set_tests_properties(e2e_game_story PROPERTIES TIMEOUT 1200)
 endif()

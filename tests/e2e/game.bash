@@ -51,8 +51,7 @@ game_shot() {
   geo="$(xdotool getwindowgeometry "$E2E_WIN")"
   read -r x y < <(sed -n 's/.*Position: \([-0-9]*\),\([-0-9]*\).*/\1 \2/p' <<<"$geo")
   read -r w h < <(sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' <<<"$geo")
-  import -window root "$E2E_TMP/root.png" 2>/dev/null || e2e_fail "screenshot failed"
-  "$CONVERT" "$E2E_TMP/root.png" -crop "${w}x${h}+${x}+${y}" +repage "$file"
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$file" 2>/dev/null || e2e_fail "screenshot failed"
 }
 
 region_area() {
@@ -69,10 +68,8 @@ brightness() {
   "$CONVERT" "$1" -crop "$2" +repage -colorspace gray -format "%[fx:int(255*mean+0.5)]" info:
 }
 
-changed_pixels() {
-  "$CONVERT" "$1" -crop "$3" +repage "$E2E_TMP/cmp-a.png"
-  "$CONVERT" "$2" -crop "$3" +repage "$E2E_TMP/cmp-b.png"
-  compare -metric AE -fuzz 8% "$E2E_TMP/cmp-a.png" "$E2E_TMP/cmp-b.png" null: 2>&1 | cut -d' ' -f1
+changed_pixels() {  # one program, not three: a loaded machine starts programs slowly
+  "$CONVERT" "$1" "$2" -crop "$3" +repage -fuzz 8% -metric AE -compare -format "%[distortion]" info:
 }
 
 click_at() {

@@ -66,16 +66,8 @@ echo "paths: ${PATHS[*]/%/,}"
 
 LEFT="300x400+0+100"      # background and the left figure's edge, left of the buttons
 RIGHT="330x400+870+100"   # background and the right figure, right of the buttons
-# The two regions side by side, made once per screenshot ("new": again, for a file that is
-# written over).
-strips() {
-  local out="$E2E_TMP/$(basename "$1").strips.png"
-  [ -f "$out" ] && [ "${2:-}" != new ] || "$CONVERT" "$1" \( -clone 0 -crop "$LEFT" +repage \) \
-    \( -clone 0 -crop "$RIGHT" +repage \) -delete 0 +append "$out"
-  echo "$out"
-}
 pictures_changed() {
-  compare -metric AE -fuzz 8% "$(strips "$1")" "$(strips "$2")" null: 2>&1 | cut -d' ' -f1
+  echo $(($(changed_pixels "$1" "$2" "$LEFT") + $(changed_pixels "$1" "$2" "$RIGHT")))
 }
 buttons_shown() { [ "$(brightness "$1" "$YOKO_BUTTONS")" -gt 180 ]; }
 
@@ -93,7 +85,6 @@ xdotool mousemove --window "$E2E_WIN" 600 450
 poll 20 "the settings panel stays after the mouse left" \
   shows "$E2E_TMP/opening.png" brightness "200x30+946+160" -lt 170
 poll 20 "the opening's first page does not come to rest" steady "$shots/story_opening.png" "$YOKO_TEXT"
-"$CONVERT" "$shots/story_opening.png" -crop "$YOKO_TEXT" +repage "$E2E_TMP/opening_text.png"
 
 # After a click: the screenshot <now> once its text differs from <before>'s.
 page_turned() {
@@ -110,7 +101,7 @@ page_rests() {
   cp "$now" "$E2E_TMP/rest.png"
   game_shot "$now"
   text="$(changed_pixels "$E2E_TMP/rest.png" "$now" "$YOKO_TEXT")"
-  pictures="$(compare -metric AE -fuzz 8% "$(strips "$E2E_TMP/rest.png" new)" "$(strips "$now" new)" null: 2>&1 | cut -d' ' -f1)"
+  pictures="$(pictures_changed "$E2E_TMP/rest.png" "$now")"
   echo "two screenshots in a row: $text text, $pictures picture pixels apart"
   [ "$text" -le 100 ] && [ "$pictures" -lt 3000 ]
 }
@@ -157,7 +148,6 @@ for path in "${PATHS[@]}"; do
       click_at 600 680
       poll 20 "path $path: no choices after ${names[$((i - 1))]}" \
         shows "$E2E_TMP/choices.png" brightness "$YOKO_BUTTONS" -gt 180
-      rm -f "$E2E_TMP/choices.png.strips.png"
       [ "${choices[$((i - 1))]}" = 0 ] && click_at 600 280 || click_at 600 360
       step=$((step + 1))
       shot="$shots/story_${tag}_$(printf %02d $step)_${name}_1.png"
@@ -195,14 +185,12 @@ for path in "${PATHS[@]}"; do
   opening_back() {
     local d
     game_shot "$E2E_TMP/back.png"
-    "$CONVERT" "$E2E_TMP/back.png" -crop "$YOKO_TEXT" +repage "$E2E_TMP/back_text.png"
-    d="$(compare -metric AE -fuzz 8% "$E2E_TMP/opening_text.png" "$E2E_TMP/back_text.png" null: 2>&1 | cut -d' ' -f1)"
+    d="$(changed_pixels "$shots/story_opening.png" "$E2E_TMP/back.png" "$YOKO_TEXT")"
     echo "$d pixels differ from the opening's first page"
     [ "$d" -lt 300 ]
   }
   poll 20 "path $path: the opening is not back after the ending" opening_back
   buttons_shown "$E2E_TMP/back.png" && e2e_fail "path $path: the choices show after the ending"
-  rm -f "$E2E_TMP/back.png.strips.png"
   kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the game ended: $(cat "$E2E_TMP/game.log")"
   echo "path $path: ${names[*]}, $step pages after the opening's first, back to the opening"
   prev="$E2E_TMP/back.png"
