@@ -99,7 +99,6 @@ rm "$COPY/data/event/0_0.dat"
 game_start "$E2E_TMP/noscript.log"
 wait_for_text "$E2E_TMP/first.png" "$YOKO_TEXT" 100 "no text at start"
 to_choices
-cp "$E2E_TMP/now.png" "$E2E_TMP/choices.png"
 click_at 600 280
 # The last page's text stays under the choices: an empty page is a change.
 empty_page() {
