@@ -70,12 +70,15 @@ class FatalErrorTest : public ::testing::Test {
         return ":299";
     }
 
+    std::filesystem::path ranMark() const { return dir / "helper-ran"; }
+
     // A dialog helper of the name SDL's fall-back runs: it says on stderr that it ran, as the
-    // real one does when it finds no display.
+    // real one does when it finds no display, and leaves ranMark().
     void fakeDialogHelperOnPath() {
         const auto helper = dir / "bin" / "zenity";
         std::filesystem::create_directories(helper.parent_path());
-        std::ofstream(helper) << "#!/bin/sh\necho 'zenity ran' >&2\n";
+        std::ofstream(helper) << "#!/bin/sh\necho 'zenity ran' >&2\ntouch '" << ranMark().string()
+                              << "'\n";
         std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
         const std::string path = saved["PATH"].value_or("/usr/bin:/bin");
         setenv("PATH", (helper.parent_path().string() + ":" + path).c_str(), 1);
@@ -116,14 +119,17 @@ TEST_F(FatalErrorTest, NoDisplayIsReachableWhereNoneAnswers) {
 
 TEST_F(FatalErrorTest, WithoutADisplayTheLineIsAllThatReachesStderr) {
     fakeDialogHelperOnPath();
+    // Under LeakSanitizer its own report of suppressions may follow at exit.
+    const char* const only =
+        "^data/stage_yoko.xml, line 2, column 38: Error parsing\n(-+\nSuppressions used:.*)?$";
     for (const std::string& display : {std::string(), freeDisplay()}) {
         EXPECT_EXIT(
             {
                 if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
                 plat::reportFatalError(u"data/stage_yoko.xml, line 2, column 38: Error parsing");
             },
-            ::testing::ExitedWithCode(255),
-            "^data/stage_yoko.xml, line 2, column 38: Error parsing\n$")
+            ::testing::ExitedWithCode(255), only)
             << "DISPLAY " << (display.empty() ? "unset" : display);
+        EXPECT_FALSE(std::filesystem::exists(ranMark())) << "a dialog helper ran";
     }
 }
