@@ -76,6 +76,8 @@ panels() {
 
   # The slider dragged to 0: the next page appears whole at once.
   hover "$tab_x" "$tab_y"
+  poll 20 "$name: the settings panel does not open on hover for the slider" \
+    shows "$E2E_TMP/panel.png" brightness "$log_region" -gt 200
   hover "$thumb_x" "$thumb_y"
   xdotool mousedown 1
   local x

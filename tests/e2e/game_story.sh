@@ -73,9 +73,11 @@ buttons_shown() { [ "$(brightness "$1" "$YOKO_BUTTONS")" -gt 180 ]; }
 
 game_start "$E2E_TMP/game.log"
 wait_for_text "$E2E_TMP/first.png" "$YOKO_TEXT" 100 "no text at start"
-# The text speed to 0 on the settings panel's slider: the page on screen shows whole. The
-# pointer is paced: the panel opens on the pointer's entering.
-xdotool mousemove --window "$E2E_WIN" 1100 34; sleep 0.3
+# The text speed to 0 on the settings panel's slider, once the panel is open: the page on
+# screen shows whole.
+xdotool mousemove --window "$E2E_WIN" 1100 34
+poll 20 "the settings panel does not open on hover" \
+  shows "$E2E_TMP/panel.png" brightness "200x30+946+160" -gt 200
 xdotool mousemove --window "$E2E_WIN" 964 116; sleep 0.2
 xdotool mousedown 1
 for x in $(seq 964 -10 922); do xdotool mousemove --window "$E2E_WIN" "$x" 116; done
