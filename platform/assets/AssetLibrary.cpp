@@ -1,14 +1,15 @@
 #include "platform/assets/AssetLibrary.h"
 
+#include <unistd.h>
+
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/assets/ReadAhead.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/File.h"
 #include "platform/display/BitmapData.h"
 #include "platform/text/Font.h"
 
@@ -33,15 +34,16 @@ void report(const std::string& line) {
     if (!quiet) std::cerr << "Assets: " << line << "\n";
 }
 
-std::optional<std::string> readWhole(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(fsPath(path), ec)) return std::nullopt;
-    std::ifstream in(fsPath(path), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(out).str();
+// The line for a file that was not read: why, in the words a refused root gets where the
+// file leads out of the game's folder.
+std::string notRead(const std::string& what, const std::string& file, const FileRead& read) {
+    if (read.refusal == FileRead::Refusal::outside) {
+        return what + " " + file + " leads to " +
+               (read.resolved.empty() ? std::string("a place that cannot be told")
+                                      : read.resolved) +
+               ", which leaves the game's folder; refused";
+    }
+    return "cannot read " + what + " " + file + ": " + read.why;
 }
 
 std::optional<AssetType> typeFromName(const std::string& t) {
@@ -66,24 +68,41 @@ bool staysBelowRoot(const std::string& path) {
     return true;
 }
 
-// A manifest lies in a folder of the game's folder ("manifest/default.json"), and its
-// rootPath, relative to the manifest's folder, must stay inside the game's folder: neither
-// absolute nor climbing out, through ".." or through a link.
-bool rootStaysInGame(const std::filesystem::path& manifestDir, const std::string& given) {
+// The game's folder: the folder holding the manifest's folder ("manifest/default.json"), as
+// a real path; empty when it cannot be resolved.
+std::string gameFolder(const std::filesystem::path& manifestDir) {
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::absolute(
+        manifestDir.empty() ? std::filesystem::path(".") : manifestDir, ec);
+    if (ec) return {};
+    return realFolder(pathText(dir.lexically_normal().parent_path()));
+}
+
+// Why the manifest's rootPath, relative to the manifest's folder, cannot be the root, or
+// nothing when it can: it must stay inside the game's folder (neither absolute nor climbing
+// out, through ".." or through a link) and be a path the system can take.
+std::optional<std::string> rootRefusal(const std::filesystem::path& manifestDir,
+                                       const std::string& game, const std::string& given) {
     namespace fs = std::filesystem;
+    const std::string leaves = "the rootPath \"" + given + "\", which leaves the game's folder";
     const fs::path asked = fsPath(given);
     if (asked.has_root_path() || (given.size() > 1 && given[1] == ':') ||
         (!given.empty() && given[0] == '\\'))
-        return false;
+        return leaves;
     std::error_code ec;
     const fs::path dir = fs::absolute(manifestDir.empty() ? fs::path(".") : manifestDir, ec);
-    if (ec) return false;
-    const fs::path game = fs::weakly_canonical(dir.lexically_normal().parent_path(), ec);
-    if (ec) return false;
-    const fs::path root = fs::weakly_canonical((dir / asked).lexically_normal(), ec);
-    if (ec) return false;
-    const fs::path inside = root.lexically_relative(game);
-    return !inside.empty() && *inside.begin() != "..";
+    if (ec || game.empty()) return "the rootPath \"" + given + "\", whose folder cannot be resolved";
+    const fs::path joined = (dir / asked).lexically_normal();
+    const fs::path root = fs::weakly_canonical(joined, ec);
+    if (ec == std::errc::filename_too_long) {
+        return "a rootPath of " + std::to_string(given.size()) +
+               " bytes, longer than a path may be";
+    }
+    if (ec)
+        return "the rootPath \"" + given + "\", which cannot be resolved (" + ec.message() + ")";
+    const fs::path inside = root.lexically_relative(fsPath(game));
+    if (inside.empty() || *inside.begin() == "..") return leaves;
+    return std::nullopt;
 }
 
 String withSlash(String s) {
@@ -95,9 +114,13 @@ String withSlash(String s) {
 
 std::shared_ptr<AssetLibrary> AssetLibrary::fromManifest(const String& manifestPath, const String& rootPath) {
     const std::string file = u8(manifestPath);
-    const auto text = readWhole(file);
+    const std::string game = gameFolder(fsPath(file).parent_path());
+    // Without a game's folder to hold it to, the manifest is read as it stands: it is
+    // missing, or its folder cannot be resolved, and the read says which.
+    FileRead read = readRegularFile(file, kMaxManifestBytes, game);
+    const auto& text = read.bytes;
     if (!text) {
-        report("cannot read the manifest " + file);
+        report(notRead("the manifest", file, read));
         return nullptr;
     }
     // Any fault of the JSON library (a syntax error, a number out of range, a value of an
@@ -122,13 +145,14 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromJson(const nlohmann::json& doc,
     }
 
     String root = rootPath;
+    std::string confinedTo;
     if (root.empty()) {
         std::filesystem::path dir = fsPath(file).parent_path();
+        confinedTo = gameFolder(dir);
         if (doc.contains("rootPath") && doc["rootPath"].is_string()) {
             const std::string given = doc["rootPath"].get<std::string>();
-            if (!rootStaysInGame(dir, given)) {
-                report("the manifest " + file + " has the rootPath \"" + given +
-                       "\", which leaves the game's folder; refused");
+            if (const auto why = rootRefusal(dir, confinedTo, given)) {
+                report("the manifest " + file + " has " + *why + "; refused");
                 return nullptr;
             }
             dir /= fsPath(given);
@@ -173,11 +197,21 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromJson(const nlohmann::json& doc,
         if (auto it = item.find("preload"); it != item.end() && it->is_boolean()) e.preload = it->get<bool>();
         entries.push_back(std::move(e));
     }
-    return std::make_shared<AssetLibrary>(std::move(entries), root, manifestPath);
+    if (!rootPath.empty()) confinedTo = realFolder(u8(rootPath));
+    if (confinedTo.empty()) {
+        report("the manifest " + file + " lies in a folder that cannot be resolved; refused");
+        return nullptr;
+    }
+    return std::make_shared<AssetLibrary>(std::move(entries), root, manifestPath,
+                                          std::move(confinedTo));
 }
 
-AssetLibrary::AssetLibrary(std::vector<Entry> entries, String rootPath, String source)
-    : entries_(std::move(entries)), rootPath_(std::move(rootPath)), source_(std::move(source)) {
+AssetLibrary::AssetLibrary(std::vector<Entry> entries, String rootPath, String source,
+                           std::string confinedTo)
+    : entries_(std::move(entries)),
+      rootPath_(std::move(rootPath)),
+      source_(std::move(source)),
+      confinedTo_(std::move(confinedTo)) {
     for (size_t i = 0; i < entries_.size(); ++i) byId_.emplace(entries_[i].id, i);  // first entry wins
 }
 
@@ -195,7 +229,8 @@ std::vector<String> AssetLibrary::list() const {
     return ids;
 }
 
-std::optional<std::string> AssetLibrary::readFile(const String& id, const Entry** found) {
+std::optional<std::string> AssetLibrary::readFile(const String& id, const Entry** found,
+                                                  std::optional<std::size_t> maxBytes) {
     const Entry* e = entry(id);
     *found = e;
     if (!e) {
@@ -203,14 +238,19 @@ std::optional<std::string> AssetLibrary::readFile(const String& id, const Entry*
         return std::nullopt;
     }
     const std::string file = u8(rootPath_ + e->path);
-    auto bytes = readWhole(file);
-    if (!bytes) report("cannot read \"" + u8(id) + "\" from " + file);
-    return bytes;
+    const std::size_t bound = maxBytes                      ? *maxBytes
+                              : e->type == AssetType::IMAGE ? kMaxPictureBytes
+                              : e->type == AssetType::FONT  ? Font::kMaxFileBytes
+                              : e->type == AssetType::TEXT  ? kMaxTextBytes
+                                                            : kMaxBinaryBytes;
+    FileRead read = readRegularFile(file, bound, confinedTo_);
+    if (!read.bytes) report(notRead("\"" + u8(id) + "\" from", file, read));
+    return std::move(read.bytes);
 }
 
-std::optional<String> AssetLibrary::getText(const String& id) {
+std::optional<String> AssetLibrary::getText(const String& id, std::optional<std::size_t> maxBytes) {
     const Entry* e = nullptr;
-    auto bytes = readFile(id, &e);
+    auto bytes = readFile(id, &e, maxBytes);
     if (!bytes) return std::nullopt;
     return fromUtf8(*bytes);
 }
@@ -259,11 +299,14 @@ std::shared_ptr<Font> AssetLibrary::getFont(const String& id, bool useCache) {
         return nullptr;
     }
     const String path = rootPath_ + e->path;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(fsPath(u8(path)), ec)) {
-        report("cannot read \"" + u8(id) + "\" from " + u8(path));
+    // The font's file is opened by the font itself; it is checked here as every file is.
+    FileRead found;
+    const int fd = openRegularFile(u8(path), Font::kMaxFileBytes, confinedTo_, found);
+    if (fd < 0) {
+        report(notRead("\"" + u8(id) + "\" from", u8(path), found));
         return nullptr;
     }
+    ::close(fd);
     std::shared_ptr<Font> font;
     if (!e->className.empty()) {
         auto made = ClassRegistry::create(e->className);

@@ -77,10 +77,10 @@ bool Assets::exists(const String& id) {
     return lib && lib->exists(local);
 }
 
-std::optional<String> Assets::getText(const String& id) {
+std::optional<String> Assets::getText(const String& id, std::optional<std::size_t> maxBytes) {
     String local;
     auto lib = resolve(id, local);
-    return lib ? lib->getText(local) : std::nullopt;
+    return lib ? lib->getText(local, maxBytes) : std::nullopt;
 }
 
 std::shared_ptr<BitmapData> Assets::getBitmapData(const String& id, bool useCache) {

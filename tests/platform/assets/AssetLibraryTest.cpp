@@ -1,10 +1,12 @@
-#include "platform/assets/AssetLibrary.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "platform/assets/AssetLibrary.h"
 #include "platform/assets/Assets.h"
 #include "platform/assets/ReadAhead.h"
 #include "platform/core/ClassRegistry.h"
@@ -317,4 +319,129 @@ TEST_F(AssetRoot, PicturesReadAheadAreHandedOverOnceAndReportedByTheLibrary) {
     EXPECT_FALSE(plat::readAhead::take(dotFile));
     plat::readAhead::stop();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// Every file the library opens is a regular file, inside the game's folder (links
+// resolved), within the bound of its kind; anything else gives no value at once and one line
+// naming the file, a file leading out of the folder in the words of a refused root.
+TEST_F(AssetRoot, FilesMustBeRegularInsideTheGameAndWithinTheirBound) {
+    const fs::path outside = root.string() + "-outside";
+    fs::create_directories(outside / "img");
+    std::ofstream(outside / "story.txt") << "the story from outside";
+    std::ofstream(outside / "img/dot.png", std::ios::binary) << plat::BitmapData(2, 2).encodePng();
+    std::ofstream(outside / "f.ttf") << "a font from outside";
+    write("data/other.txt", "another file of the game");
+    struct Case {
+        const char* what;
+        const char* id;
+        std::function<void()> make;  // changes the entry's file
+        const char* named;           // in the line; null: read, no line
+    };
+    const auto sparse = [&](const char* rel, std::uintmax_t size) {
+        write(rel, "");
+        fs::resize_file(root / rel, size);
+    };
+    const std::vector<Case> cases = {
+        {"FIFO", "t", [&] { ASSERT_EQ(::mkfifo((root / "data/t.txt").c_str(), 0644), 0); },
+         "not a regular file"},
+        {"a script over its bound", "t",
+         [&] { sparse("data/t.txt", AssetLibrary::kMaxTextBytes + 1); }, "allowed"},
+        {"a script at its bound", "t", [&] { sparse("data/t.txt", AssetLibrary::kMaxTextBytes); },
+         nullptr},
+        {"a picture over its bound", "p",
+         [&] { sparse("data/img/p.png", AssetLibrary::kMaxPictureBytes + 1); }, "allowed"},
+        {"a font over its bound", "f",
+         [&] { sparse("data/font/f.ttf", plat::Font::kMaxFileBytes + 1); }, "allowed"},
+        {"bytes over their bound", "b",
+         [&] { sparse("data/b.bin", AssetLibrary::kMaxBinaryBytes + 1); }, "allowed"},
+        {"a link out", "t", [&] { fs::create_symlink(outside / "story.txt", root / "data/t.txt"); },
+         "which leaves the game's folder; refused"},
+        {"a picture linked out", "p",
+         [&] { fs::create_symlink(outside / "img/dot.png", root / "data/img/p.png"); },
+         "which leaves the game's folder; refused"},
+        {"a font linked out", "f",
+         [&] { fs::create_symlink(outside / "f.ttf", root / "data/font/f.ttf"); },
+         "which leaves the game's folder; refused"},
+        {"a link inside", "t", [&] { fs::create_symlink("other.txt", root / "data/t.txt"); },
+         nullptr},
+    };
+    writeManifest(R"({"rootPath":"../","assets":[
+        {"id":"t","path":"data/t.txt","type":"TEXT"},
+        {"id":"p","path":"data/img/p.png","type":"IMAGE"},
+        {"id":"f","path":"data/font/f.ttf","type":"FONT"},
+        {"id":"b","path":"data/b.bin","type":"BINARY"}]})");
+    for (const Case& c : cases) {
+        for (const char* rel : {"data/t.txt", "data/img/p.png", "data/font/f.ttf", "data/b.bin"})
+            fs::remove(root / rel);
+        c.make();
+        auto lib = load();
+        ASSERT_TRUE(lib);
+        const String id = plat::fromUtf8(c.id);
+        ::testing::internal::CaptureStderr();
+        const auto start = std::chrono::steady_clock::now();
+        const bool got = id == u"p"   ? bool(lib->getBitmapData(id))
+                         : id == u"f" ? bool(lib->getFont(id))
+                         : id == u"b" ? bool(lib->getBytes(id))
+                                      : bool(lib->getText(id));
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.what;
+        if (!c.named) {
+            EXPECT_TRUE(got) << c.what << ": " << err;
+            EXPECT_EQ(err, "") << c.what;
+            continue;
+        }
+        EXPECT_FALSE(got) << c.what;
+        EXPECT_EQ(lines(err), 1) << c.what << ": " << err;
+        EXPECT_NE(err.find(c.named), std::string::npos) << c.what << ": " << err;
+        EXPECT_NE(err.find((root / "data").string()), std::string::npos) << c.what << ": " << err;
+    }
+    EXPECT_EQ(load()->getText(u"t"), String(u"another file of the game"));
+
+    // The data folder linked out, and the manifest itself leading out.
+    fs::rename(root / "data", outside / "data");
+    fs::create_symlink(outside / "data", root / "data");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(load()->getText(u"t"));
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("leaves the game's folder; refused"), std::string::npos) << err;
+    fs::rename(root / "manifest/default.json", outside / "default.json");
+    fs::create_symlink(outside / "default.json", root / "manifest/default.json");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(load());
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(err), 1) << err;
+    EXPECT_NE(err.find("the manifest " + (root / "manifest/default.json").string()),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("leaves the game's folder; refused"), std::string::npos) << err;
+    fs::remove_all(outside);
+}
+
+// A caller may bound a kind of text more tightly (a layout); a manifest has a bound too.
+TEST_F(AssetRoot, TextTakesTheCallersBoundAndManifestsTheirOwn) {
+    auto lib = load();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(lib->getText(u"data/hello.txt", 5));
+    EXPECT_TRUE(lib->getText(u"data/hello.txt", 12));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(err), 1) << err;
+    EXPECT_NE(err.find("hello.txt"), std::string::npos) << err;
+    write("manifest/default.json", "");
+    fs::resize_file(root / "manifest/default.json", AssetLibrary::kMaxManifestBytes + 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(load());
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("allowed"), std::string::npos);
+}
+
+// A rootPath too long for the system is reported as such, not as leaving the folder.
+TEST_F(AssetRoot, ATooLongRootPathIsReportedForWhatItIs) {
+    std::string rootPath = "../";
+    for (int i = 0; i < 3000; ++i) rootPath += "a/";
+    writeManifest(R"({"rootPath":")" + rootPath + R"(","assets":[]})");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(load());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(err), 1) << err;
+    EXPECT_NE(err.find("longer than a path may be; refused"), std::string::npos) << err;
+    EXPECT_EQ(err.find("leaves"), std::string::npos) << err;
 }
