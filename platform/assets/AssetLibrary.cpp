@@ -105,6 +105,20 @@ std::optional<std::string> rootRefusal(const std::filesystem::path& manifestDir,
     return std::nullopt;
 }
 
+std::size_t boundFor(AssetType type) {
+    switch (type) {
+        case AssetType::TEXT:
+            return AssetLibrary::kMaxTextBytes;
+        case AssetType::IMAGE:
+            return AssetLibrary::kMaxPictureBytes;
+        case AssetType::FONT:
+            return Font::kMaxFileBytes;
+        case AssetType::BINARY:
+            break;
+    }
+    return AssetLibrary::kMaxBinaryBytes;
+}
+
 String withSlash(String s) {
     if (!s.empty() && s.back() != u'/' && s.back() != u'\\') s += u'/';
     return s;
@@ -238,12 +252,7 @@ std::optional<std::string> AssetLibrary::readFile(const String& id, const Entry*
         return std::nullopt;
     }
     const std::string file = u8(rootPath_ + e->path);
-    const std::size_t bound = maxBytes                      ? *maxBytes
-                              : e->type == AssetType::IMAGE ? kMaxPictureBytes
-                              : e->type == AssetType::FONT  ? Font::kMaxFileBytes
-                              : e->type == AssetType::TEXT  ? kMaxTextBytes
-                                                            : kMaxBinaryBytes;
-    FileRead read = readRegularFile(file, bound, confinedTo_);
+    FileRead read = readRegularFile(file, maxBytes.value_or(boundFor(e->type)), confinedTo_);
     if (!read.bytes) report(notRead("\"" + u8(id) + "\" from", file, read));
     return std::move(read.bytes);
 }
@@ -293,20 +302,10 @@ std::shared_ptr<Font> AssetLibrary::getFont(const String& id, bool useCache) {
         auto it = fonts_.find(id);
         if (it != fonts_.end()) return it->second;
     }
+    const auto checked = checkedFile(id);
+    if (!checked) return nullptr;
     const Entry* e = entry(id);
-    if (!e) {
-        report("no asset \"" + u8(id) + "\" in " + (source_.empty() ? std::string("the library") : u8(source_)));
-        return nullptr;
-    }
-    const String path = rootPath_ + e->path;
-    // The font's file is opened by the font itself; it is checked here as every file is.
-    FileRead found;
-    const int fd = openRegularFile(u8(path), Font::kMaxFileBytes, confinedTo_, found);
-    if (fd < 0) {
-        report(notRead("\"" + u8(id) + "\" from", u8(path), found));
-        return nullptr;
-    }
-    ::close(fd);
+    const String& path = *checked;
     std::shared_ptr<Font> font;
     if (!e->className.empty()) {
         auto made = ClassRegistry::create(e->className);
@@ -327,6 +326,24 @@ std::shared_ptr<Font> AssetLibrary::getFont(const String& id, bool useCache) {
     if (!font->loaded()) return nullptr;
     if (useCache) fonts_[id] = font;
     return font;
+}
+
+std::optional<String> AssetLibrary::checkedFile(const String& id) {
+    const Entry* e = entry(id);
+    if (!e) {
+        report("no asset \"" + u8(id) + "\" in " +
+               (source_.empty() ? std::string("the library") : u8(source_)));
+        return std::nullopt;
+    }
+    const String path = rootPath_ + e->path;
+    FileRead found;
+    const int fd = openRegularFile(u8(path), boundFor(e->type), confinedTo_, found);
+    if (fd < 0) {
+        report(notRead("\"" + u8(id) + "\" from", u8(path), found));
+        return std::nullopt;
+    }
+    ::close(fd);
+    return path;
 }
 
 std::vector<String> AssetLibrary::preloadIds() const {

@@ -70,6 +70,10 @@ public:
     std::shared_ptr<BitmapData> getBitmapData(const String& id, bool useCache = true);
     std::shared_ptr<Font> getFont(const String& id, bool useCache = true);
     std::optional<std::string> getBytes(const String& id);
+    // The entry's file, for what opens it itself (a font), where it may be read: a regular
+    // file inside the library's folder within the bound of its kind. Null, and one line
+    // naming the file, otherwise.
+    std::optional<String> checkedFile(const String& id);
 
     std::vector<String> preloadIds() const;
     // While one lives, libraries report nothing on its thread (a worker that reads ahead
