@@ -3,13 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -103,8 +101,11 @@ bool isTemporaryName(const char* name) {
     if (std::strncmp(name, kTempPrefix, std::strlen(kTempPrefix)) != 0) return false;
     const char* rest = name + std::strlen(kTempPrefix);
     if (std::strlen(rest) != kTempRandom) return false;
-    for (const char* c = rest; *c; ++c)
-        if (!std::isalnum(static_cast<unsigned char>(*c))) return false;
+    for (const char* c = rest; *c; ++c) {
+        const bool letterOrDigit =
+            (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9');
+        if (!letterOrDigit) return false;
+    }
     return true;
 }
 
