@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/assets/ReadAhead.h"
+#include "platform/core/Busy.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/display/BitmapData.h"
 #include "platform/text/Font.h"
@@ -17,6 +18,10 @@ namespace plat {
 namespace {
 
 std::string u8(const String& s) { return toUtf8(s); }
+
+// Ids, paths and the like as a report names them: cut to a readable length.
+std::string named(std::string_view s) { return nameForMessage(s); }
+std::string named(const String& s) { return nameForMessage(toUtf8(s)); }
 
 std::filesystem::path fsPath(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -97,7 +102,7 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromManifest(const String& manifestP
     const std::string file = u8(manifestPath);
     const auto text = readWhole(file);
     if (!text) {
-        report("cannot read the manifest " + file);
+        report("cannot read the manifest " + named(file));
         return nullptr;
     }
     // Any fault of the JSON library (a syntax error, a number out of range, a value of an
@@ -105,9 +110,9 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromManifest(const String& manifestP
     try {
         return fromJson(nlohmann::json::parse(*text), manifestPath, rootPath);
     } catch (const nlohmann::json::parse_error& e) {
-        report("the manifest " + file + " is not valid JSON (" + e.what() + ")");
+        report("the manifest " + named(file) + " is not valid JSON (" + named(e.what()) + ")");
     } catch (const nlohmann::json::exception& e) {
-        report("the manifest " + file + " cannot be read (" + e.what() + ")");
+        report("the manifest " + named(file) + " cannot be read (" + named(e.what()) + ")");
     }
     return nullptr;
 }
@@ -117,7 +122,7 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromJson(const nlohmann::json& doc,
                                                      const String& rootPath) {
     const std::string file = u8(manifestPath);
     if (!doc.is_object() || !doc.contains("assets") || !doc["assets"].is_array()) {
-        report("the manifest " + file + " has no \"assets\" list");
+        report("the manifest " + named(file) + " has no \"assets\" list");
         return nullptr;
     }
 
@@ -141,7 +146,7 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromJson(const nlohmann::json& doc,
     std::vector<Entry> entries;
     size_t index = 0;
     for (const auto& item : doc["assets"]) {
-        const std::string where = file + " entry " + std::to_string(index++);
+        const std::string where = named(file) + " entry " + std::to_string(index++);
         if (!item.is_object()) {
             report(where + " is not an object; skipped");
             continue;
@@ -158,11 +163,12 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromJson(const nlohmann::json& doc,
         }
         const auto t = typeFromName(*type);
         if (!t) {
-            report(where + " (" + *id + ") has the unknown type \"" + *type + "\"; skipped");
+            report(where + " (" + named(*id) + ") has the unknown type \"" + named(*type) + "\"; skipped");
             continue;
         }
         if (!staysBelowRoot(*path)) {
-            report(where + " (" + *id + ") has a path outside the asset root: " + *path + "; skipped");
+            report(where + " (" + named(*id) + ") has a path outside the asset root: " + named(*path) +
+                   "; skipped");
             continue;
         }
         Entry e;
@@ -199,12 +205,12 @@ std::optional<std::string> AssetLibrary::readFile(const String& id, const Entry*
     const Entry* e = entry(id);
     *found = e;
     if (!e) {
-        report("no asset \"" + u8(id) + "\" in " + (source_.empty() ? std::string("the library") : u8(source_)));
+        report("no asset \"" + named(id) + "\" in " + (source_.empty() ? std::string("the library") : named(source_)));
         return std::nullopt;
     }
     const std::string file = u8(rootPath_ + e->path);
     auto bytes = readWhole(file);
-    if (!bytes) report("cannot read \"" + u8(id) + "\" from " + file);
+    if (!bytes) report("cannot read \"" + named(id) + "\" from " + named(file));
     return bytes;
 }
 
@@ -228,24 +234,33 @@ std::shared_ptr<BitmapData> AssetLibrary::getBitmapData(const String& id, bool u
         auto it = bitmaps_.find(id);
         if (it != bitmaps_.end()) return it->second;
     }
-    if (const Entry* e = entry(id)) {
-        if (auto ready = readAhead::take(u8(rootPath_ + e->path))) {
-            if (useCache) bitmaps_[id] = ready;
-            return ready;
+    auto picture = loadPicture(id, useCache);
+    // A failure is remembered too: the picture is neither read nor reported again.
+    if (useCache) bitmaps_[id] = picture;
+    return picture;
+}
+
+std::shared_ptr<BitmapData> AssetLibrary::loadPicture(const String& id, bool shared) {
+    const Entry* e = entry(id);
+    const std::string file = e ? u8(rootPath_ + e->path) : std::string();
+    if (shared && e) {
+        // A file that failed was reported with the first id naming it.
+        auto it = pictureFiles_.find(file);
+        if (it != pictureFiles_.end()) return it->second;
+    }
+    std::shared_ptr<BitmapData> picture = e ? readAhead::take(file) : nullptr;
+    if (!picture) {
+        if (auto bytes = readFile(id, &e)) {
+            // A large picture takes a while: the application answers a request to quit meanwhile.
+            picture = BitmapData::fromBytes(*bytes, [] {
+                busy::poll();
+                return false;
+            });
+            if (!picture) report("\"" + named(id) + "\" is not a picture that can be decoded: " + named(file));
         }
     }
-    const Entry* e = nullptr;
-    auto bytes = readFile(id, &e);
-    if (!bytes) return nullptr;
-    auto bitmap = BitmapData::fromBytes(*bytes);
-    if (!bitmap) {
-        report("\"" + u8(id) + "\" is not a picture that can be decoded: " + u8(rootPath_ + e->path));
-        // Remembered, so that the picture is neither decoded nor reported again.
-        if (useCache) bitmaps_[id] = nullptr;
-        return nullptr;
-    }
-    if (useCache) bitmaps_[id] = bitmap;
-    return bitmap;
+    if (shared && e) pictureFiles_[file] = picture;
+    return picture;
 }
 
 std::shared_ptr<Font> AssetLibrary::getFont(const String& id, bool useCache) {
@@ -255,25 +270,27 @@ std::shared_ptr<Font> AssetLibrary::getFont(const String& id, bool useCache) {
     }
     const Entry* e = entry(id);
     if (!e) {
-        report("no asset \"" + u8(id) + "\" in " + (source_.empty() ? std::string("the library") : u8(source_)));
+        report("no asset \"" + named(id) + "\" in " + (source_.empty() ? std::string("the library") : named(source_)));
         return nullptr;
     }
     const String path = rootPath_ + e->path;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fsPath(u8(path)), ec)) {
-        report("cannot read \"" + u8(id) + "\" from " + u8(path));
+        report("cannot read \"" + named(id) + "\" from " + named(path));
         return nullptr;
     }
     std::shared_ptr<Font> font;
     if (!e->className.empty()) {
         auto made = ClassRegistry::create(e->className);
         if (!made) {
-            report("\"" + u8(id) + "\" names the unknown class " + u8(e->className) + " (" + u8(path) + ")");
+            report("\"" + named(id) + "\" names the unknown class " + named(e->className) + " (" +
+                   named(path) + ")");
             return nullptr;
         }
         if (auto* f = std::any_cast<std::shared_ptr<Font>>(&*made)) font = *f;
         if (!font) {
-            report("\"" + u8(id) + "\": the class " + u8(e->className) + " does not make a font (" + u8(path) + ")");
+            report("\"" + named(id) + "\": the class " + named(e->className) + " does not make a font (" +
+                   named(path) + ")");
             return nullptr;
         }
     } else {

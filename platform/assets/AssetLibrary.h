@@ -4,9 +4,11 @@
 //      {"id": "data/img/back.jpg", "path": "data/img/back.jpg", "type": "IMAGE", "preload": true},
 //      {"id": "data/font/x.ttf", "path": "data/font/x.ttf", "type": "FONT", "className": "..."}]}
 // Paths are relative to the library's root and stay below it. Ids reach the file system only
-// through their entries. Text is read afresh on every call; pictures and fonts are cached by id.
-// Every failure gives no value and one line on stderr naming the id and the file; a picture
-// that does not decode is remembered as such in the cache, so it is reported once.
+// through their entries. Text is read afresh on every call; pictures and fonts are cached by id,
+// and the ids naming one picture file share its one decoded BitmapData. Every failure gives no
+// value and one line on stderr naming the id and the file (each cut to a readable length); a
+// picture that cannot be read or decoded is remembered as such, so it is reported once, with
+// the first id that names its file.
 #include <map>
 #include <memory>
 #include <optional>
@@ -49,6 +51,9 @@ public:
     const String& rootPath() const { return rootPath_; }
 
     std::optional<String> getText(const String& id);
+    // The picture of the id: one object for every user of the ids naming the same file, so
+    // a user draws it into a bitmap of its own rather than into it. useCache false: an
+    // object of the caller's own, neither taken from the caches nor kept in them.
     std::shared_ptr<BitmapData> getBitmapData(const String& id, bool useCache = true);
     std::shared_ptr<Font> getFont(const String& id, bool useCache = true);
     std::optional<std::string> getBytes(const String& id);
@@ -74,12 +79,16 @@ private:
                                                   const String& manifestPath,
                                                   const String& rootPath);
     std::optional<std::string> readFile(const String& id, const Entry** found);
+    // Reads and decodes the id's picture (or takes it from the read-ahead), reporting a
+    // failure; `shared`: through the cache of pictures by file.
+    std::shared_ptr<BitmapData> loadPicture(const String& id, bool shared);
 
     std::vector<Entry> entries_;
     std::map<String, size_t> byId_;
     String rootPath_;
     String source_;
-    std::map<String, std::shared_ptr<BitmapData>> bitmaps_;
+    std::map<String, std::shared_ptr<BitmapData>> bitmaps_;  // by id; null: failed
+    std::map<std::string, std::shared_ptr<BitmapData>> pictureFiles_;  // by file; null: failed
     std::map<String, std::shared_ptr<Font>> fonts_;
 };
 
