@@ -163,12 +163,13 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromJson(const nlohmann::json& doc,
         }
         const auto t = typeFromName(*type);
         if (!t) {
-            report(where + " (" + named(*id) + ") has the unknown type \"" + named(*type) + "\"; skipped");
+            report(where + " (" + named(*id) + ") has the unknown type \"" + named(*type) +
+                   "\"; skipped");
             continue;
         }
         if (!staysBelowRoot(*path)) {
-            report(where + " (" + named(*id) + ") has a path outside the asset root: " + named(*path) +
-                   "; skipped");
+            report(where + " (" + named(*id) +
+                   ") has a path outside the asset root: " + named(*path) + "; skipped");
             continue;
         }
         Entry e;
@@ -205,7 +206,8 @@ std::optional<std::string> AssetLibrary::readFile(const String& id, const Entry*
     const Entry* e = entry(id);
     *found = e;
     if (!e) {
-        report("no asset \"" + named(id) + "\" in " + (source_.empty() ? std::string("the library") : named(source_)));
+        report("no asset \"" + named(id) + "\" in " +
+               (source_.empty() ? std::string("the library") : named(source_)));
         return std::nullopt;
     }
     const std::string file = u8(rootPath_ + e->path);
@@ -256,7 +258,9 @@ std::shared_ptr<BitmapData> AssetLibrary::loadPicture(const String& id, bool sha
                 busy::poll();
                 return false;
             });
-            if (!picture) report("\"" + named(id) + "\" is not a picture that can be decoded: " + named(file));
+            if (!picture)
+                report("\"" + named(id) +
+                       "\" is not a picture that can be decoded: " + named(file));
         }
     }
     if (shared && e) pictureFiles_[file] = picture;
@@ -270,7 +274,8 @@ std::shared_ptr<Font> AssetLibrary::getFont(const String& id, bool useCache) {
     }
     const Entry* e = entry(id);
     if (!e) {
-        report("no asset \"" + named(id) + "\" in " + (source_.empty() ? std::string("the library") : named(source_)));
+        report("no asset \"" + named(id) + "\" in " +
+               (source_.empty() ? std::string("the library") : named(source_)));
         return nullptr;
     }
     const String path = rootPath_ + e->path;
@@ -289,8 +294,8 @@ std::shared_ptr<Font> AssetLibrary::getFont(const String& id, bool useCache) {
         }
         if (auto* f = std::any_cast<std::shared_ptr<Font>>(&*made)) font = *f;
         if (!font) {
-            report("\"" + named(id) + "\": the class " + named(e->className) + " does not make a font (" +
-                   named(path) + ")");
+            report("\"" + named(id) + "\": the class " + named(e->className) +
+                   " does not make a font (" + named(path) + ")");
             return nullptr;
         }
     } else {

@@ -87,7 +87,7 @@ private:
     std::map<String, size_t> byId_;
     String rootPath_;
     String source_;
-    std::map<String, std::shared_ptr<BitmapData>> bitmaps_;  // by id; null: failed
+    std::map<String, std::shared_ptr<BitmapData>> bitmaps_;            // by id; null: failed
     std::map<std::string, std::shared_ptr<BitmapData>> pictureFiles_;  // by file; null: failed
     std::map<String, std::shared_ptr<Font>> fonts_;
 };

@@ -49,7 +49,8 @@ std::shared_ptr<AssetLibrary> Assets::getLibrary(const String& name) {
 std::shared_ptr<AssetLibrary> Assets::loadLibrary(const String& name) {
     auto it = libraryPaths().find(name);
     if (it == libraryPaths().end()) {
-        std::cerr << "Assets: no manifest path for the library \"" << nameForMessage(toUtf8(name)) << "\"\n";
+        std::cerr << "Assets: no manifest path for the library \"" << nameForMessage(toUtf8(name))
+                  << "\"\n";
         return nullptr;
     }
     auto lib = AssetLibrary::fromManifest(it->second, u"");

@@ -550,7 +550,8 @@ void jpegMonitor(j_common_ptr common) {
     const auto* info = reinterpret_cast<j_decompress_ptr>(common);
     if (info->input_scan_number != progress->scan) {
         progress->scan = info->input_scan_number;
-        for (int i = 0; i < info->comps_in_scan; ++i) progress->scanBlocks += blocksOf(*info->cur_comp_info[i]);
+        for (int i = 0; i < info->comps_in_scan; ++i)
+            progress->scanBlocks += blocksOf(*info->cur_comp_info[i]);
         if (progress->scanBlocks > kMaxJpegPasses * progress->pictureBlocks) jpegFail(common);
     }
     if (*progress->stop && (*progress->stop)()) jpegFail(common);
@@ -566,7 +567,8 @@ struct PictureTarget {
 // Decodes a JPEG with libjpeg: the announced size is checked before anything is allocated,
 // and CMYK pictures (YCCK included) are turned into RGB, inverted as Adobe writes them. Only
 // libjpeg's own frames lie between the longjmp and its setjmp, so nothing is left unfreed.
-bool decodeJpeg(const std::string& bytes, PictureTarget& target, const std::function<bool()>& stop) {
+bool decodeJpeg(const std::string& bytes, PictureTarget& target,
+                const std::function<bool()>& stop) {
     jpeg_decompress_struct info;
     JpegErrors errors;
     info.err = jpeg_std_error(&errors.mgr);
@@ -591,7 +593,8 @@ bool decodeJpeg(const std::string& bytes, PictureTarget& target, const std::func
         jpeg_destroy_decompress(&info);
         return false;
     }
-    for (int i = 0; i < info.num_components; ++i) progress.pictureBlocks += blocksOf(info.comp_info[i]);
+    for (int i = 0; i < info.num_components; ++i)
+        progress.pictureBlocks += blocksOf(info.comp_info[i]);
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     const bool inverted = cmyk && info.saw_Adobe_marker;
     // Straight into the buffer's byte order: B, G, R, A in memory on a little-endian machine.

@@ -304,7 +304,8 @@ TEST_F(AssetRoot, IdsNamingOneFileShareOneDecodedPicture) {
     std::string assets;
     for (int i = 0; i < 200; ++i) {
         if (i) assets += ",";
-        assets += R"({"id":"extra)" + std::to_string(i) + R"(","path":"data/img/dot.png","type":"IMAGE","preload":true})";
+        assets += R"({"id":"extra)" + std::to_string(i) +
+                  R"(","path":"data/img/dot.png","type":"IMAGE","preload":true})";
     }
     writeManifest(R"({"rootPath":"../","assets":[)" + assets + "]}");
     for (bool ahead : {false, true}) {

@@ -52,7 +52,7 @@ TEST(NameForMessage, CutsLongNamesInTheMiddleAndKeepsTheLineWhole) {
     const std::string shown = nameForMessage(path);
     EXPECT_EQ(fromUtf8(shown).size(), kNameInMessage);
     EXPECT_EQ(shown.rfind("data/img/a", 0), 0u) << shown;
-    EXPECT_NE(shown.find("a\xE2\x80\xA6" "a"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("a\u2026a"), std::string::npos) << shown;
     EXPECT_EQ(shown.substr(shown.size() - 5), "a.jpg") << shown;
 
     struct Case { std::string in, out; };

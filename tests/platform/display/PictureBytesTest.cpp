@@ -74,7 +74,8 @@ std::string progressiveJpeg(int w, int h, int components) {
     jpeg_start_compress(&info, TRUE);
     std::vector<unsigned char> row(size_t(w) * components);
     while (info.next_scanline < info.image_height) {
-        for (size_t i = 0; i < row.size(); ++i) row[i] = (unsigned char)((i * 7 + info.next_scanline * 3) & 255);
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i] = (unsigned char)((i * 7 + info.next_scanline * 3) & 255);
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&info, &r, 1);
     }
@@ -161,7 +162,8 @@ TEST(BitmapDataPictureBytes, AJpegWhoseScansWalkItsBlocksTooOftenIsRefused) {
         } cases[] = {{5, true}, {200, false}, {10'000, false}};
         for (const auto& c : cases) {
             const auto decoded = BitmapData::fromBytes(withEmptyScans(jpeg, c.scans));
-            EXPECT_EQ(decoded != nullptr, c.decodes) << components << " components, " << c.scans << " scans";
+            EXPECT_EQ(decoded != nullptr, c.decodes)
+                << components << " components, " << c.scans << " scans";
             if (decoded) {
                 EXPECT_EQ(decoded->getPixel32(10, 20), plain->getPixel32(10, 20));
                 EXPECT_EQ(decoded->getPixel32(63, 47), plain->getPixel32(63, 47));
