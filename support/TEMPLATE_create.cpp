@@ -38,7 +38,8 @@ String inFile() {
     return layoutFile.empty() ? String() : u" in " + layoutFile;
 }
 
-String quoted(const String& text) { return u"\"" + text + u"\""; }
+// A name from the layout (an element's, a loop's, a picture's id), cut to a readable length.
+String quoted(const String& text) { return u"\"" + plat::nameForMessage(text) + u"\""; }
 
 // Line and column (1-based, in code points) of a byte offset into UTF-8 text.
 std::pair<int, int> lineColumn(const std::string& utf8, std::ptrdiff_t offset) {

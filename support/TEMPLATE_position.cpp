@@ -21,7 +21,8 @@ using plat::String;
 
 namespace {
 
-String quoted(const String& text) { return u"\"" + text + u"\""; }
+// A name from the layout (an element's, a loop's, a picture's id), cut to a readable length.
+String quoted(const String& text) { return u"\"" + plat::nameForMessage(text) + u"\""; }
 
 String inFile() {
     const String file = TEMPLATE::currentFile();

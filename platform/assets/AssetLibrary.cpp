@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/assets/ReadAhead.h"
+#include "platform/core/Busy.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/File.h"
 #include "platform/display/BitmapData.h"
@@ -18,6 +19,10 @@ namespace plat {
 namespace {
 
 std::string u8(const String& s) { return toUtf8(s); }
+
+// Ids, paths and the like as a report names them: cut to a readable length.
+std::string named(std::string_view s) { return nameForMessage(s); }
+std::string named(const String& s) { return nameForMessage(toUtf8(s)); }
 
 std::filesystem::path fsPath(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -38,12 +43,12 @@ void report(const std::string& line) {
 // file leads out of the game's folder.
 std::string notRead(const std::string& what, const std::string& file, const FileRead& read) {
     if (read.refusal == FileRead::Refusal::outside) {
-        return what + " " + file + " leads to " +
+        return what + " " + named(file) + " leads to " +
                (read.resolved.empty() ? std::string("a place that cannot be told")
-                                      : read.resolved) +
+                                      : named(read.resolved)) +
                ", which leaves the game's folder; refused";
     }
-    return "cannot read " + what + " " + file + ": " + read.why;
+    return "cannot read " + what + " " + named(file) + ": " + read.why;
 }
 
 std::optional<AssetType> typeFromName(const std::string& t) {
@@ -84,14 +89,14 @@ std::string gameFolder(const std::filesystem::path& manifestDir) {
 std::optional<std::string> rootRefusal(const std::filesystem::path& manifestDir,
                                        const std::string& game, const std::string& given) {
     namespace fs = std::filesystem;
-    const std::string leaves = "the rootPath \"" + given + "\", which leaves the game's folder";
+    const std::string leaves = "the rootPath \"" + named(given) + "\", which leaves the game's folder";
     const fs::path asked = fsPath(given);
     if (asked.has_root_path() || (given.size() > 1 && given[1] == ':') ||
         (!given.empty() && given[0] == '\\'))
         return leaves;
     std::error_code ec;
     const fs::path dir = fs::absolute(manifestDir.empty() ? fs::path(".") : manifestDir, ec);
-    if (ec || game.empty()) return "the rootPath \"" + given + "\", whose folder cannot be resolved";
+    if (ec || game.empty()) return "the rootPath \"" + named(given) + "\", whose folder cannot be resolved";
     const fs::path joined = (dir / asked).lexically_normal();
     const fs::path root = fs::weakly_canonical(joined, ec);
     if (ec == std::errc::filename_too_long) {
@@ -99,7 +104,7 @@ std::optional<std::string> rootRefusal(const std::filesystem::path& manifestDir,
                " bytes, longer than a path may be";
     }
     if (ec)
-        return "the rootPath \"" + given + "\", which cannot be resolved (" + ec.message() + ")";
+        return "the rootPath \"" + named(given) + "\", which cannot be resolved (" + ec.message() + ")";
     const fs::path inside = root.lexically_relative(fsPath(game));
     if (inside.empty() || *inside.begin() == "..") return leaves;
     return std::nullopt;
@@ -142,9 +147,9 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromManifest(const String& manifestP
     try {
         return fromJson(nlohmann::json::parse(*text), manifestPath, rootPath);
     } catch (const nlohmann::json::parse_error& e) {
-        report("the manifest " + file + " is not valid JSON (" + e.what() + ")");
+        report("the manifest " + named(file) + " is not valid JSON (" + named(e.what()) + ")");
     } catch (const nlohmann::json::exception& e) {
-        report("the manifest " + file + " cannot be read (" + e.what() + ")");
+        report("the manifest " + named(file) + " cannot be read (" + named(e.what()) + ")");
     }
     return nullptr;
 }
@@ -154,7 +159,7 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromJson(const nlohmann::json& doc,
                                                      const String& rootPath) {
     const std::string file = u8(manifestPath);
     if (!doc.is_object() || !doc.contains("assets") || !doc["assets"].is_array()) {
-        report("the manifest " + file + " has no \"assets\" list");
+        report("the manifest " + named(file) + " has no \"assets\" list");
         return nullptr;
     }
 
@@ -166,7 +171,7 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromJson(const nlohmann::json& doc,
         if (doc.contains("rootPath") && doc["rootPath"].is_string()) {
             const std::string given = doc["rootPath"].get<std::string>();
             if (const auto why = rootRefusal(dir, confinedTo, given)) {
-                report("the manifest " + file + " has " + *why + "; refused");
+                report("the manifest " + named(file) + " has " + *why + "; refused");
                 return nullptr;
             }
             dir /= fsPath(given);
@@ -179,7 +184,7 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromJson(const nlohmann::json& doc,
     std::vector<Entry> entries;
     size_t index = 0;
     for (const auto& item : doc["assets"]) {
-        const std::string where = file + " entry " + std::to_string(index++);
+        const std::string where = named(file) + " entry " + std::to_string(index++);
         if (!item.is_object()) {
             report(where + " is not an object; skipped");
             continue;
@@ -196,11 +201,13 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromJson(const nlohmann::json& doc,
         }
         const auto t = typeFromName(*type);
         if (!t) {
-            report(where + " (" + *id + ") has the unknown type \"" + *type + "\"; skipped");
+            report(where + " (" + named(*id) + ") has the unknown type \"" + named(*type) +
+                   "\"; skipped");
             continue;
         }
         if (!staysBelowRoot(*path)) {
-            report(where + " (" + *id + ") has a path outside the asset root: " + *path + "; skipped");
+            report(where + " (" + named(*id) +
+                   ") has a path outside the asset root: " + named(*path) + "; skipped");
             continue;
         }
         Entry e;
@@ -248,12 +255,13 @@ std::optional<std::string> AssetLibrary::readFile(const String& id, const Entry*
     const Entry* e = entry(id);
     *found = e;
     if (!e) {
-        report("no asset \"" + u8(id) + "\" in " + (source_.empty() ? std::string("the library") : u8(source_)));
+        report("no asset \"" + named(id) + "\" in " +
+               (source_.empty() ? std::string("the library") : named(source_)));
         return std::nullopt;
     }
     const std::string file = u8(rootPath_ + e->path);
     FileRead read = readRegularFile(file, maxBytes.value_or(boundFor(e->type)), confinedTo_);
-    if (!read.bytes) report(notRead("\"" + u8(id) + "\" from", file, read));
+    if (!read.bytes) report(notRead("\"" + named(id) + "\" from", file, read));
     return std::move(read.bytes);
 }
 
@@ -277,24 +285,35 @@ std::shared_ptr<BitmapData> AssetLibrary::getBitmapData(const String& id, bool u
         auto it = bitmaps_.find(id);
         if (it != bitmaps_.end()) return it->second;
     }
-    if (const Entry* e = entry(id)) {
-        if (auto ready = readAhead::take(u8(rootPath_ + e->path))) {
-            if (useCache) bitmaps_[id] = ready;
-            return ready;
+    auto picture = loadPicture(id, useCache);
+    // A failure is remembered too: the picture is neither read nor reported again.
+    if (useCache) bitmaps_[id] = picture;
+    return picture;
+}
+
+std::shared_ptr<BitmapData> AssetLibrary::loadPicture(const String& id, bool shared) {
+    const Entry* e = entry(id);
+    const std::string file = e ? u8(rootPath_ + e->path) : std::string();
+    if (shared && e) {
+        // A file that failed was reported with the first id naming it.
+        auto it = pictureFiles_.find(file);
+        if (it != pictureFiles_.end()) return it->second;
+    }
+    std::shared_ptr<BitmapData> picture = e ? readAhead::take(file) : nullptr;
+    if (!picture) {
+        if (auto bytes = readFile(id, &e)) {
+            // A large picture takes a while: the application answers a request to quit meanwhile.
+            picture = BitmapData::fromBytes(*bytes, [] {
+                busy::poll();
+                return false;
+            });
+            if (!picture)
+                report("\"" + named(id) +
+                       "\" is not a picture that can be decoded: " + named(file));
         }
     }
-    const Entry* e = nullptr;
-    auto bytes = readFile(id, &e);
-    if (!bytes) return nullptr;
-    auto bitmap = BitmapData::fromBytes(*bytes);
-    if (!bitmap) {
-        report("\"" + u8(id) + "\" is not a picture that can be decoded: " + u8(rootPath_ + e->path));
-        // Remembered, so that the picture is neither decoded nor reported again.
-        if (useCache) bitmaps_[id] = nullptr;
-        return nullptr;
-    }
-    if (useCache) bitmaps_[id] = bitmap;
-    return bitmap;
+    if (shared && e) pictureFiles_[file] = picture;
+    return picture;
 }
 
 std::shared_ptr<Font> AssetLibrary::getFont(const String& id, bool useCache) {
@@ -310,12 +329,14 @@ std::shared_ptr<Font> AssetLibrary::getFont(const String& id, bool useCache) {
     if (!e->className.empty()) {
         auto made = ClassRegistry::create(e->className);
         if (!made) {
-            report("\"" + u8(id) + "\" names the unknown class " + u8(e->className) + " (" + u8(path) + ")");
+            report("\"" + named(id) + "\" names the unknown class " + named(e->className) + " (" +
+                   named(path) + ")");
             return nullptr;
         }
         if (auto* f = std::any_cast<std::shared_ptr<Font>>(&*made)) font = *f;
         if (!font) {
-            report("\"" + u8(id) + "\": the class " + u8(e->className) + " does not make a font (" + u8(path) + ")");
+            report("\"" + named(id) + "\": the class " + named(e->className) +
+                   " does not make a font (" + named(path) + ")");
             return nullptr;
         }
     } else {
@@ -331,15 +352,15 @@ std::shared_ptr<Font> AssetLibrary::getFont(const String& id, bool useCache) {
 std::optional<String> AssetLibrary::checkedFile(const String& id) {
     const Entry* e = entry(id);
     if (!e) {
-        report("no asset \"" + u8(id) + "\" in " +
-               (source_.empty() ? std::string("the library") : u8(source_)));
+        report("no asset \"" + named(id) + "\" in " +
+               (source_.empty() ? std::string("the library") : named(source_)));
         return std::nullopt;
     }
     const String path = rootPath_ + e->path;
     FileRead found;
     const int fd = openRegularFile(u8(path), boundFor(e->type), confinedTo_, found);
     if (fd < 0) {
-        report(notRead("\"" + u8(id) + "\" from", u8(path), found));
+        report(notRead("\"" + named(id) + "\" from", u8(path), found));
         return std::nullopt;
     }
     ::close(fd);

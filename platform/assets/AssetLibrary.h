@@ -4,12 +4,14 @@
 //      {"id": "data/img/back.jpg", "path": "data/img/back.jpg", "type": "IMAGE", "preload": true},
 //      {"id": "data/font/x.ttf", "path": "data/font/x.ttf", "type": "FONT", "className": "..."}]}
 // Paths are relative to the library's root and stay below it. Ids reach the file system only
-// through their entries. Text is read afresh on every call; pictures and fonts are cached by id.
+// through their entries. Text is read afresh on every call; pictures and fonts are cached by id,
+// and the ids naming one picture file share its one decoded BitmapData.
 // Every file a library read from a manifest opens must be a regular file that lies, links
 // resolved, inside the game's folder (the folder holding the manifest's folder), and no
 // larger than the bound for its kind below.
-// Every failure gives no value and one line on stderr naming the id and the file; a picture
-// that does not decode is remembered as such in the cache, so it is reported once.
+// Every failure gives no value and one line on stderr naming the id and the file (each cut to
+// a readable length); a picture that cannot be read or decoded is remembered as such, so it is
+// reported once, with the first id that names its file.
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,6 +69,9 @@ public:
     // maxBytes: the bound of this kind of text (kMaxTextBytes where none is given).
     std::optional<String> getText(const String& id,
                                   std::optional<std::size_t> maxBytes = std::nullopt);
+    // The picture of the id: one object for every user of the ids naming the same file, so
+    // a user draws it into a bitmap of its own rather than into it. useCache false: an
+    // object of the caller's own, neither taken from the caches nor kept in them.
     std::shared_ptr<BitmapData> getBitmapData(const String& id, bool useCache = true);
     std::shared_ptr<Font> getFont(const String& id, bool useCache = true);
     std::optional<std::string> getBytes(const String& id);
@@ -97,13 +102,17 @@ private:
                                                   const String& rootPath);
     std::optional<std::string> readFile(const String& id, const Entry** found,
                                         std::optional<std::size_t> maxBytes = std::nullopt);
+    // Reads and decodes the id's picture (or takes it from the read-ahead), reporting a
+    // failure; `shared`: through the cache of pictures by file.
+    std::shared_ptr<BitmapData> loadPicture(const String& id, bool shared);
 
     std::vector<Entry> entries_;
     std::map<String, size_t> byId_;
     String rootPath_;
     String source_;
     std::string confinedTo_;  // real path of the folder files must lie in; empty: anywhere
-    std::map<String, std::shared_ptr<BitmapData>> bitmaps_;
+    std::map<String, std::shared_ptr<BitmapData>> bitmaps_;            // by id; null: failed
+    std::map<std::string, std::shared_ptr<BitmapData>> pictureFiles_;  // by file; null: failed
     std::map<String, std::shared_ptr<Font>> fonts_;
 };
 

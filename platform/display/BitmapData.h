@@ -8,6 +8,7 @@
 // rectangles outside which every pixel is fully transparent; clearing the bitmap touches and
 // damages only the ink.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,8 +48,14 @@ public:
 
     // PNG or JPEG bytes; null when they do not decode, are of another format, or when the size
     // their header announces is over the limits above (checked before any pixel is allocated).
-    // 4-component JPEGs are read as CMYK and come out opaque RGB.
-    static std::shared_ptr<BitmapData> fromBytes(const std::string& bytes);
+    // 4-component JPEGs are read as CMYK and come out opaque RGB. Only what a picture needs is
+    // read: a PNG's text, colour profile and other ancillary chunks (all but transparency) are
+    // skipped unread, and a JPEG of more scans than any encoder writes is refused.
+    // Decoding the largest picture takes a while: `stop`, when given, is asked between rows
+    // (and between a progressive JPEG's scans), on the decoding thread, and a true answer
+    // ends the decoding with null. It must not throw.
+    static std::shared_ptr<BitmapData> fromBytes(const std::string& bytes,
+                                                 const std::function<bool()>& stop = {});
 
     int width() const { return width_; }
     int height() const { return height_; }

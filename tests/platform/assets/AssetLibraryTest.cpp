@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "platform/assets/AssetLibrary.h"
 #include "platform/assets/Assets.h"
@@ -272,6 +273,83 @@ TEST_F(AssetRoot, APictureThatFailsToDecodeIsReportedOnce) {
     EXPECT_EQ(lines(err), 1) << err;
 }
 
+// A preloaded picture whose file is missing or undecodable, then drawn by the game (with the
+// read-ahead worker and without): one line for it, whatever asks for it afterwards.
+TEST_F(AssetRoot, AFailingPreloadedPictureIsReportedOnce) {
+    writeManifest(R"({"rootPath":"../","assets":[
+        {"id":"gone","path":"data/img/gone.jpg","type":"IMAGE","preload":true},
+        {"id":"broken","path":"data/img/broken.png","type":"IMAGE","preload":true},
+        {"id":"broken again","path":"data/img/broken.png","type":"IMAGE"}]})");
+    for (bool ahead : {false, true}) {
+        if (ahead) plat::readAhead::start(manifest());
+        ::testing::internal::CaptureStderr();
+        auto lib = load();
+        ASSERT_TRUE(lib);
+        for (const String& id : lib->preloadIds()) lib->preload(id);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FALSE(lib->getBitmapData(u"gone"));
+            EXPECT_FALSE(lib->getBitmapData(u"broken"));
+            EXPECT_FALSE(lib->getBitmapData(u"broken again"));
+        }
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lines(err), 2) << (ahead ? "read ahead: " : "") << err;
+        EXPECT_NE(err.find("gone.jpg"), std::string::npos) << err;
+        EXPECT_NE(err.find("broken.png"), std::string::npos) << err;
+        plat::readAhead::stop();
+    }
+}
+
+// Pictures are cached by id, but one file's pixels are held once: 200 ids naming one file
+// (with the read-ahead worker and without) give one BitmapData. An uncached read is the
+// caller's own.
+TEST_F(AssetRoot, IdsNamingOneFileShareOneDecodedPicture) {
+    std::string assets;
+    for (int i = 0; i < 200; ++i) {
+        if (i) assets += ",";
+        assets += R"({"id":"extra)" + std::to_string(i) +
+                  R"(","path":"data/img/dot.png","type":"IMAGE","preload":true})";
+    }
+    writeManifest(R"({"rootPath":"../","assets":[)" + assets + "]}");
+    for (bool ahead : {false, true}) {
+        if (ahead) plat::readAhead::start(manifest());
+        auto lib = load();
+        ASSERT_TRUE(lib);
+        for (const String& id : lib->preloadIds()) lib->preload(id);
+        const auto first = lib->getBitmapData(u"extra0");
+        ASSERT_TRUE(first);
+        for (int i = 1; i < 200; ++i) {
+            EXPECT_EQ(lib->getBitmapData(u"extra" + plat::fromUtf8(std::to_string(i))), first) << i;
+        }
+        const auto own = lib->getBitmapData(u"extra7", false);
+        ASSERT_TRUE(own);
+        EXPECT_NE(own, first);
+        EXPECT_EQ(own->getPixel32(1, 1), first->getPixel32(1, 1));
+        plat::readAhead::stop();
+    }
+}
+
+// A name of megabytes (an id, a path) is cut in the line that names it, which stays short.
+TEST_F(AssetRoot, LongNamesAreCutInReports) {
+    const std::string longName = "data/img/" + std::string(1'000'000, 'x') + ".png";
+    writeManifest(R"({"rootPath":"../","assets":[
+        {"id":")" + longName + R"(","path":")" + longName + R"(","type":"IMAGE"},
+        {"id":")" + longName + R"(2","path":"data/img/broken.png","type":"IMAGE"},
+        {"id":")" + longName + R"(3","path":"data/x","type":"NOPE"}]})");
+    ::testing::internal::CaptureStderr();
+    auto lib = load();
+    ASSERT_TRUE(lib);
+    EXPECT_FALSE(lib->getBitmapData(plat::fromUtf8(longName)));
+    EXPECT_FALSE(lib->getBitmapData(plat::fromUtf8(longName + "2")));
+    EXPECT_FALSE(lib->getBitmapData(plat::fromUtf8("data/img/" + std::string(1'000'000, 'y'))));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(err), 4) << err.substr(0, 2000);
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_LT(line.size(), 600u) << line.substr(0, 300);
+        EXPECT_NE(line.find("\xE2\x80\xA6"), std::string::npos) << line;
+    }
+}
+
 // The pictures a manifest preloads are decoded by a worker and handed over once; the
 // library then reports exactly what it reports without the worker, and the worker nothing.
 TEST_F(AssetRoot, PicturesReadAheadAreHandedOverOnceAndReportedByTheLibrary) {
@@ -310,7 +388,7 @@ TEST_F(AssetRoot, PicturesReadAheadAreHandedOverOnceAndReportedByTheLibrary) {
     ASSERT_TRUE(ahead[0] && ahead[3]);
     EXPECT_EQ(ahead[0]->getPixel32(0, 0), alone[0]->getPixel32(0, 0));
     EXPECT_FALSE(ahead[1] || ahead[2]);
-    EXPECT_NE(ahead[0], ahead[3]) << "an entry the manifest does not preload decodes on its own";
+    EXPECT_EQ(ahead[0], ahead[3]) << "an entry naming the same file shares its picture";
 
     // A manifest the worker cannot read leaves everything to the library.
     plat::readAhead::stop();
