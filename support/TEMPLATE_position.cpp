@@ -57,7 +57,7 @@ double requestedSize(const pugi::xml_node& element, const char* sub, const char*
     return -1;
 }
 
-void resampleImg(plat::Bitmap& bitmap, double w, double h, const String& name) {
+void resampleImg(plat::Bitmap& bitmap, double w, double h, double s, const String& name) {
     auto current = bitmap.bitmapData();
     if (!current) return;
     if (w == -1) w = bitmap.width();
@@ -69,18 +69,23 @@ void resampleImg(plat::Bitmap& bitmap, double w, double h, const String& name) {
     // A negative or oversized canvas is the layout's fault and is named as such; one that
     // rounds to nothing gets 1 x 1, since a canvas of no pixels could never be scaled back up
     // (a tiny window).
-    TEMPLATE::checkCanvas(floored(w), floored(h), name);
+    TEMPLATE::checkCanvas(floored(w), floored(h), name, s);
     const double fw = std::max(1.0, floored(w));
     const double fh = std::max(1.0, floored(h));
+    // Past the side limit only through the window's scale (the layout's own size passed the
+    // check): the canvas is cut there, the picture keeps its scale.
+    constexpr double side = plat::BitmapData::kMaxSide;
+    const bool cut = fw > side || fh > side;
+    const int cw = static_cast<int>(std::min(fw, side));
+    const int ch = static_cast<int>(std::min(fh, side));
     // At its own size the picture would be drawn 1:1 into a clear canvas of that size, which
     // gives back the same pixels: keep the bitmap when it has an alpha channel, as the canvas
     // would, and nothing but this object holds it (one shared with the asset library must
     // not become the one drawn into later).
-    if (fw == current->width() && fh == current->height() && current->transparent() &&
+    if (!cut && fw == current->width() && fh == current->height() && current->transparent() &&
         current.use_count() == 2)
         return;
-    auto canvas = std::make_shared<plat::BitmapData>(static_cast<int>(fw), static_cast<int>(fh), true,
-                                                     0x00FFFFFFu);
+    auto canvas = std::make_shared<plat::BitmapData>(cw, ch, true, 0x00FFFFFFu);
     // One factor both ways: the picture fills the new width and keeps its proportions. The
     // canvas is another bitmap, so the picture is read in place, without a copy.
     const double k = fw / current->width();
@@ -178,7 +183,7 @@ plat::Point TEMPLATE::posStage2Xml(plat::Sprite* container, const pugi::xml_node
             }
         } else if (kind == "img") {
             if (auto bitmap = std::dynamic_pointer_cast<plat::Bitmap>(object)) {
-                resampleImg(*bitmap, w, h, name);
+                resampleImg(*bitmap, w, h, s, name);
             }
         } else if (kind == "text") {
             if (auto field = std::dynamic_pointer_cast<plat::TextField>(object)) {

@@ -1,10 +1,13 @@
 // The layout positioning pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/core/Error.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/Sprite.h"
+#include "platform/geom/Matrix.h"
 #include "platform/text/TextField.h"
 #include "platform/ui/Button.h"
 #include "support/TEMPLATE.h"
@@ -433,5 +436,50 @@ TEST_F(TemplatePosition, ImgCanvasesOutOfBoundsRaiseNamingLayoutAndElement) {
         EXPECT_NE(e.find("data/" + std::string(layout) + ".xml"), std::string::npos) << e;
         EXPECT_NE(e.find("img \"i\""), std::string::npos) << e;
         EXPECT_EQ(bitmap->bitmapData(), before) << layout;
+    }
+}
+
+// A canvas scaled up for a large window answers to the side limit of a bitmap: the layout's
+// own size, at scale 1, answers to the picture budget as a picture file does. So the game's
+// 1200 x 800 background fits any window, a canvas past the side limit through the scale alone
+// is cut there with the picture at its scale, and what no window could need still raises.
+TEST_F(TemplatePosition, ImgCanvasesForLargeWindowsAreJudgedAtTheLayoutsSize) {
+    struct Case {
+        const char* what;
+        const char* size;  // the img element's width and height
+        double scale;
+        int w, h;          // the canvas; 0 x 0 for an error
+    } cases[] = {
+        {"the background at scale 6", R"(width="1200" height="800")", 6, 7200, 4800},
+        {"past the side limit, cut", R"(width="2000" height="10")", 10, 16384, 100},
+        {"below scale 1, as it comes", R"(width="20000" height="10")", 0.5, 10000, 5},
+        {"over the budget at scale 1", R"(width="8000" height="8000")", 6, 0, 0},
+        {"over the side limit at scale 1", R"(width="16385" height="1")", 1, 0, 0},
+        {"past the side limit even scaled down", R"(width="40000" height="10")", 0.5, 0, 0},
+        {"negative", R"(width="-1" height="10")", 6, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (container.numChildren() > 0) container.removeChildAt(0);
+        auto bitmap = add(u"i", 2000, 10);
+        for (int x = 0; x < 2000; ++x)
+            bitmap->bitmapData()->setPixel32(x, x % 10, 0xFF000000u | uint32_t(x));
+        const auto drawn = bitmap->bitmapData()->clone();
+        const std::string xml = std::string(R"(<r><img name="i" )") + c.size + "/></r>";
+        const std::string e = errorOf([&] { place(xml, 1200, 800, c.scale); });
+        if (c.w == 0) {
+            EXPECT_NE(e.find("img \"i\""), std::string::npos) << e;
+            continue;
+        }
+        ASSERT_EQ(e, "(no error)");
+        EXPECT_EQ(bitmap->bitmapData()->width(), c.w);
+        EXPECT_EQ(bitmap->bitmapData()->height(), c.h);
+        if (c.scale == 10) {
+            plat::BitmapData expected(16384, 100, true, 0x00FFFFFF);
+            plat::Matrix m;
+            m.scale(10, 10);
+            expected.draw(*drawn, m, std::nullopt, plat::BlendMode::NORMAL, std::nullopt, true);
+            EXPECT_EQ(bitmap->bitmapData()->encodePng(), expected.encodePng());
+        }
     }
 }

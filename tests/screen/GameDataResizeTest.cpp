@@ -1,0 +1,131 @@
+// The game's own layouts and pictures (the data placed beside the executable by the build)
+// through resizes: windows far larger than the base size.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/assets/AssetLibrary.h"
+#include "platform/assets/Assets.h"
+#include "platform/core/Clock.h"
+#include "platform/display/BitmapData.h"
+#include "platform/display/Stage.h"
+#include "platform/events/TimerEvent.h"
+#include "platform/geom/Matrix.h"
+#include "screen/DocumentClass.h"
+
+namespace {
+
+// The settings tab in a 1200 x 800 window ("setting_icon" in data/stage_yoko.xml).
+constexpr int kTabX = 1010, kTabY = 12, kTabW = 176, kTabH = 44;
+
+class GameData : public ::testing::Test {
+protected:
+    std::shared_ptr<plat::Stage> stage;
+    std::shared_ptr<DocumentClass> game;
+    double now = 1000.0;
+
+    std::filesystem::path manifest;
+
+    void SetUp() override {
+        // The built manifest, less the font classes, which are the start-up's: the fonts are
+        // registered from their files.
+        const std::filesystem::path build = Q2_BINARY_DIR;
+        nlohmann::json json;
+        std::ifstream(build / "manifest/default.json") >> json;
+        for (auto& asset : json["assets"]) asset.erase("className");
+        manifest = std::filesystem::temp_directory_path() /
+                   ("q2-game-data-" + std::to_string(::getpid()) + ".json");
+        std::ofstream(manifest) << json.dump(1);
+        auto library = plat::AssetLibrary::fromManifest(plat::fromUtf8(manifest.string()),
+                                                        plat::fromUtf8(build.string() + "/"));
+        ASSERT_NE(library, nullptr);
+        plat::Assets::registerLibrary(u"default", library);
+        plat::clock::setWallSource([this] { return now; });
+    }
+
+    void TearDown() override {
+        game.reset();
+        stage.reset();
+        plat::Assets::unloadAll();
+        plat::clock::resetSources();
+        std::error_code ec;
+        std::filesystem::remove(manifest, ec);
+    }
+
+    void boot(int width, int height) {
+        stage = std::make_shared<plat::Stage>(width, height);
+        game = DocumentClass::create(stage);
+    }
+
+    // The opening's first page shown whole and faded in, the rain stopped: from here on
+    // nothing draws until the next click.
+    void settle() {
+        game->stage_kazari->setVisible(false);
+        game->showNovel_allBlock();
+        for (int i = 0; i < 20; ++i) tick();
+        ASSERT_TRUE(game->strPoss.empty());
+    }
+
+    void tick() {
+        now += 0.02;
+        plat::TimerEvent event(plat::TimerEvent::TIMER);
+        game->run(event);
+    }
+
+    // Share of the pixels of the rectangle whose colour differs by more than 8 % in some
+    // channel.
+    static double offShare(const plat::BitmapData& a, const plat::BitmapData& b, int x0, int y0,
+                           int w, int h) {
+        int off = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) {
+                const uint32_t p = a.getPixel32(x, y), q = b.getPixel32(x, y);
+                for (int shift : {16, 8, 0}) {
+                    const int d = std::abs(int((p >> shift) & 255) - int((q >> shift) & 255));
+                    if (d > 255 * 8 / 100) {
+                        ++off;
+                        break;
+                    }
+                }
+            }
+        return double(off) / (w * h);
+    }
+};
+
+}  // namespace
+
+// Windows far beyond the base size run the game's own layouts, in both orientations, and
+// say nothing on stderr.
+TEST_F(GameData, LargeWindowsRunTheGamesOwnLayouts) {
+    ::testing::internal::CaptureStderr();
+    ASSERT_NO_THROW(boot(7200, 4800));
+    settle();
+    struct Case {
+        int w, h;
+        int backW, backH;  // the background's canvas
+    };
+    const Case cases[] = {
+        {7200, 4800, 7200, 4800},  // landscape, scale 6
+        {3600, 3700, 7200, 4800},  // portrait, scale 6: the background is twice the width
+        {4320, 7680, 8640, 5760},  // portrait 8K, scale 7.2
+        {1200, 800, 1200, 800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        ASSERT_NO_THROW(stage->setSize(c.w, c.h));
+        const auto back = game->stage_back->bitmapData();
+        EXPECT_EQ(back->width(), c.backW);
+        EXPECT_EQ(back->height(), c.backH);
+        // The street picture drawn at the start, re-sampled into the new size.
+        EXPECT_EQ(back->getPixel32(c.backW / 2, c.backH / 2) >> 24, 0xFFu);
+        for (int i = 0; i < 3; ++i) tick();
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
