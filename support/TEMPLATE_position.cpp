@@ -62,7 +62,12 @@ void resampleImg(plat::Bitmap& bitmap, double w, double h, double s, const Strin
     if (!current) return;
     if (w == -1) w = bitmap.width();
     if (h == -1) h = bitmap.height();
-    if (current->width() <= 0) {
+    // What is scaled is the content as it was last drawn, by the layout or by the game, never
+    // a copy that an earlier pass made of it: a window shrunk and grown back shows the
+    // pictures as they were. Before anything draws into a bitmap it is its own content.
+    std::shared_ptr<plat::BitmapData> source = current->resampledFrom();
+    plat::BitmapData& content = source ? *source : *current;
+    if (content.width() <= 0) {
         throw plat::Error(u"img " + quoted(name) + inFile() +
                           u": its picture is 0 pixels wide and cannot be scaled");
     }
@@ -78,21 +83,30 @@ void resampleImg(plat::Bitmap& bitmap, double w, double h, double s, const Strin
     const bool cut = fw > side || fh > side;
     const int cw = static_cast<int>(std::min(fw, side));
     const int ch = static_cast<int>(std::min(fh, side));
-    // At its own size the picture would be drawn 1:1 into a clear canvas of that size, which
-    // gives back the same pixels: keep the bitmap when it has an alpha channel, as the canvas
-    // would, and nothing but this object holds it (one shared with the asset library must
-    // not become the one drawn into later).
-    if (!cut && fw == current->width() && fh == current->height() && current->transparent() &&
+    // Drawing the content 1:1 into a clear canvas of its own size gives back the same pixels:
+    // where it is that size, has an alpha channel as the canvas would, and nothing else holds
+    // it (one shared with the asset library must not become the one drawn into later), it is
+    // shown itself. The holders counted are this function's and the object's, or the copy's.
+    const std::shared_ptr<plat::BitmapData>& held = source ? source : current;
+    if (!cut && content.width() == cw && content.height() == ch && content.transparent() &&
+        held.use_count() == 2) {
+        if (source) bitmap.setBitmapData(source);
+        return;
+    }
+    // A copy of the content at this very size holds what a new one would, unless its width
+    // was cut, which leaves its scale unknown.
+    if (source && !cut && current->width() == cw && current->height() == ch && cw < side &&
         current.use_count() == 2)
         return;
     auto canvas = std::make_shared<plat::BitmapData>(cw, ch, true, 0x00FFFFFFu);
     // One factor both ways: the picture fills the new width and keeps its proportions. The
     // canvas is another bitmap, so the picture is read in place, without a copy.
-    const double k = fw / current->width();
+    const double k = fw / content.width();
     plat::Matrix matrix;
     matrix.scale(k, k);
-    canvas->draw(*current, matrix, std::nullopt, plat::BlendMode::NORMAL, std::nullopt, true);
-    // The old pixels go as soon as the new ones are drawn: a layer is held twice at most.
+    canvas->draw(content, matrix, std::nullopt, plat::BlendMode::NORMAL, std::nullopt, true);
+    canvas->setResampledFrom(source ? std::move(source) : current);
+    // The object lets go of what it showed: a copy goes, what was drawn stays as the content.
     current.reset();
     bitmap.setBitmapData(canvas);
 }

@@ -1,5 +1,6 @@
 // The game's own layouts and pictures (the data placed beside the executable by the build)
-// through resizes: windows far larger than the base size.
+// through resizes: windows far larger than the base size, and windows shrunk and grown back,
+// rendered headless and compared with a fresh start.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -100,6 +101,51 @@ protected:
 };
 
 }  // namespace
+
+// Shrinking the window and growing it back gives the pictures of a fresh start: the layout
+// re-samples what was drawn, never a copy an earlier resize made.
+TEST_F(GameData, ShrinkingAndGrowingBackLeavesThePicturesAsAtAFreshStart) {
+    boot(1200, 800);
+    settle();
+    const auto fresh = stage->renderToBitmap();
+    for (auto [w, h] : {std::pair{400, 300}, {50, 50}, {1, 1}, {600, 800}, {7200, 4800}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        stage->setSize(w, h);
+        stage->setSize(1200, 800);
+        const auto back = stage->renderToBitmap();
+        EXPECT_LE(offShare(*fresh, *back, kTabX, kTabY, kTabW, kTabH), 0.02) << "the settings tab";
+        EXPECT_LE(offShare(*fresh, *back, 0, 0, 1200, 800), 0.02) << "the whole screen";
+    }
+    // Several in a row, and both orientations in between.
+    for (auto [w, h] : {std::pair{400, 300}, {300, 400}, {1920, 1080}, {50, 50}, {720, 1280}})
+        stage->setSize(w, h);
+    stage->setSize(1200, 800);
+    const auto back = stage->renderToBitmap();
+    EXPECT_LE(offShare(*fresh, *back, kTabX, kTabY, kTabW, kTabH), 0.02);
+    EXPECT_LE(offShare(*fresh, *back, 0, 0, 1200, 800), 0.02);
+}
+
+// What the game draws after a resize is what the next resize scales: the page drawn at the
+// small size grows back exactly as the layout pass re-samples a canvas, blur and all.
+TEST_F(GameData, DrawingAfterAResizeIsWhatTheNextResizeScales) {
+    boot(1200, 800);
+    settle();
+    stage->setSize(600, 400);
+    game->clearNovel();
+    game->myNovel.reStart();
+    game->showNovel_allBlock();
+    for (int i = 0; i < 20; ++i) tick();
+    const auto small = game->image_eventText->bitmapData()->clone();
+    ASSERT_EQ(small->width(), 520);
+    ASSERT_FALSE(small->ink().empty()) << "the new page is drawn at the small size";
+
+    stage->setSize(1200, 800);
+    plat::BitmapData expected(1040, 720, true, 0x00FFFFFF);
+    plat::Matrix twice;
+    twice.scale(2, 2);
+    expected.draw(*small, twice, std::nullopt, plat::BlendMode::NORMAL, std::nullopt, true);
+    EXPECT_EQ(game->image_eventText->bitmapData()->encodePng(), expected.encodePng());
+}
 
 // Windows far beyond the base size run the game's own layouts, in both orientations, and
 // say nothing on stderr.
