@@ -104,7 +104,9 @@ void resampleImg(plat::Bitmap& bitmap, double w, double h, double s, const Strin
     const double k = fw / content.width();
     plat::Matrix matrix;
     matrix.scale(k, k);
-    canvas->draw(content, matrix, std::nullopt, plat::BlendMode::NORMAL, std::nullopt, true);
+    // Content without ink leaves the canvas clear: its fresh pages are not even touched.
+    if (!content.ink().empty())
+        canvas->draw(content, matrix, std::nullopt, plat::BlendMode::NORMAL, std::nullopt, true);
     canvas->setResampledFrom(source ? std::move(source) : current);
     // The object lets go of what it showed: a copy goes, what was drawn stays as the content.
     current.reset();
