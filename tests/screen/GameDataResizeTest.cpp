@@ -12,29 +12,21 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "platform/assets/AssetLibrary.h"
-#include "platform/assets/Assets.h"
-#include "platform/core/Clock.h"
-#include "platform/display/BitmapData.h"
-#include "platform/display/Stage.h"
-#include "platform/events/TimerEvent.h"
 #include "platform/geom/Matrix.h"
-#include "screen/DocumentClass.h"
+#include "tests/screen/ScreenFixture.h"
 
 namespace {
 
 // The settings tab in a 1200 x 800 window ("setting_icon" in data/stage_yoko.xml).
 constexpr int kTabX = 1010, kTabY = 12, kTabW = 176, kTabH = 44;
 
-class GameData : public ::testing::Test {
+// The screen fixture over the built data in place of its own files.
+class GameData : public screen_test::ScreenTest {
 protected:
-    std::shared_ptr<plat::Stage> stage;
-    std::shared_ptr<DocumentClass> game;
-    double now = 1000.0;
-
     std::filesystem::path manifest;
 
     void SetUp() override {
+        ScreenTest::SetUp();
         // The built manifest, less the font classes, which are the start-up's: the fonts are
         // registered from their files.
         const std::filesystem::path build = Q2_BINARY_DIR;
@@ -48,19 +40,15 @@ protected:
                                                         plat::fromUtf8(build.string() + "/"));
         ASSERT_NE(library, nullptr);
         plat::Assets::registerLibrary(u"default", library);
-        plat::clock::setWallSource([this] { return now; });
     }
 
     void TearDown() override {
-        game.reset();
-        stage.reset();
-        plat::Assets::unloadAll();
-        plat::clock::resetSources();
+        ScreenTest::TearDown();
         std::error_code ec;
         std::filesystem::remove(manifest, ec);
     }
 
-    void boot(int width, int height) {
+    void bootGame(int width, int height) {
         stage = std::make_shared<plat::Stage>(width, height);
         game = DocumentClass::create(stage);
     }
@@ -74,11 +62,7 @@ protected:
         ASSERT_TRUE(game->strPoss.empty());
     }
 
-    void tick() {
-        now += 0.02;
-        plat::TimerEvent event(plat::TimerEvent::TIMER);
-        game->run(event);
-    }
+    void tick() { tickAt(now + 0.02); }
 
     // Share of the pixels of the rectangle whose colour differs by more than 8 % in some
     // channel.
@@ -105,7 +89,7 @@ protected:
 // Shrinking the window and growing it back gives the pictures of a fresh start: the layout
 // re-samples what was drawn, never a copy an earlier resize made.
 TEST_F(GameData, ShrinkingAndGrowingBackLeavesThePicturesAsAtAFreshStart) {
-    boot(1200, 800);
+    bootGame(1200, 800);
     settle();
     const auto fresh = stage->renderToBitmap();
     for (auto [w, h] : {std::pair{400, 300}, {50, 50}, {1, 1}, {600, 800}, {7200, 4800}}) {
@@ -128,7 +112,7 @@ TEST_F(GameData, ShrinkingAndGrowingBackLeavesThePicturesAsAtAFreshStart) {
 // What the game draws after a resize is what the next resize scales: the page drawn at the
 // small size grows back exactly as the layout pass re-samples a canvas, blur and all.
 TEST_F(GameData, DrawingAfterAResizeIsWhatTheNextResizeScales) {
-    boot(1200, 800);
+    bootGame(1200, 800);
     settle();
     stage->setSize(600, 400);
     game->clearNovel();
@@ -151,7 +135,7 @@ TEST_F(GameData, DrawingAfterAResizeIsWhatTheNextResizeScales) {
 // say nothing on stderr.
 TEST_F(GameData, LargeWindowsRunTheGamesOwnLayouts) {
     ::testing::internal::CaptureStderr();
-    ASSERT_NO_THROW(boot(7200, 4800));
+    ASSERT_NO_THROW(bootGame(7200, 4800));
     settle();
     struct Case {
         int w, h;
