@@ -116,8 +116,11 @@ public:
                                    const plat::String& key, const plat::String& loopId);
 
     // Raises, naming the "img" element and the layout file, where a canvas of width x height
-    // is negative or larger than a decoded picture may be (BitmapData::sizeAllowed).
-    static void checkCanvas(double width, double height, const plat::String& name);
+    // is negative or larger than a decoded picture may be (BitmapData::sizeAllowed). A canvas
+    // scaled up for the window is judged at the layout's own size, width / scale x height /
+    // scale: the window may make it larger than a picture, the layout file may not.
+    static void checkCanvas(double width, double height, const plat::String& name,
+                            double scale = 1);
 
     // Counts one level of nesting for the lifetime of the object; raises past maxNesting.
     class Nesting {

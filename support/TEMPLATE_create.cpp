@@ -309,8 +309,11 @@ std::vector<String> rescanned(const String& value) {
 
 }  // namespace
 
-void TEMPLATE::checkCanvas(double width, double height, const String& name) {
-    if (plat::BitmapData::sizeAllowed(static_cast<int64_t>(width), static_cast<int64_t>(height)))
+void TEMPLATE::checkCanvas(double width, double height, const String& name, double scale) {
+    const double grown = scale > 1 ? scale : 1;
+    if (width >= 0 && height >= 0 &&
+        plat::BitmapData::sizeAllowed(static_cast<int64_t>(width / grown),
+                                      static_cast<int64_t>(height / grown)))
         return;
     const String size = number(static_cast<long long>(width)) + u" x " +
                         number(static_cast<long long>(height));

@@ -141,6 +141,8 @@ uint64_t BitmapData::changeEpoch() { return epoch.load(std::memory_order_relaxed
 void BitmapData::recordDamage(const Rectangle& r) {
     if (r.isEmpty()) return;
     epoch.fetch_add(1, std::memory_order_relaxed);
+    // Drawn on: these pixels are the content now.
+    resampledFrom_.reset();
     // An older rectangle inside this one tells a viewer nothing more: clearing a layer
     // repeats the rectangles its last drawing recorded.
     std::erase_if(damage_, [&](const DamageEntry& e) { return containsRect(r, e.rect); });
@@ -169,6 +171,26 @@ bool BitmapData::damageSince(uint64_t since, std::vector<Rectangle>& out) const 
                                       [&](const DamageEntry& e) { return e.version <= since; });
     for (auto it = first; it != damage_.end(); ++it) out.push_back(it->rect);
     return true;
+}
+
+void BitmapData::setResampledFrom(std::shared_ptr<BitmapData> content) {
+    // One level at most: a copy of a copy is a copy of the same content, and a content holds
+    // none of its own, so no chain or cycle keeps old pixels alive.
+    if (content) {
+        if (auto deeper = content->resampledFrom()) {
+            content = std::move(deeper);
+        } else {
+            content->resampledFrom_.reset();
+        }
+    }
+    if (content.get() == this) content.reset();
+    resampledFromVersion_ = content ? content->version_ : 0;
+    resampledFrom_ = std::move(content);
+}
+
+std::shared_ptr<BitmapData> BitmapData::resampledFrom() const {
+    if (!resampledFrom_ || resampledFrom_->version_ != resampledFromVersion_) return nullptr;
+    return resampledFrom_;
 }
 
 void BitmapData::addInk(const Rectangle& r) {

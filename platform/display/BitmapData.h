@@ -111,6 +111,14 @@ public:
     // Where the bitmap may hold non-transparent pixels.
     const std::vector<Rectangle>& ink() const { return ink_; }
 
+    // The content these pixels are a re-sampled copy of (a picture, or a bitmap as it was
+    // last drawn), kept so that the next re-sampling starts from it and not from this copy.
+    // Any change to the pixels here lets go of it; it is not given once the content itself
+    // has changed since it was set. Null where there is none. Setting a copy stands for its
+    // own content; this bitmap itself counts as none.
+    void setResampledFrom(std::shared_ptr<BitmapData> content);
+    std::shared_ptr<BitmapData> resampledFrom() const;
+
     // Opaque handle to the Cairo surface, for the platform's backends.
     void* nativeSurface() const;
 
@@ -145,6 +153,8 @@ private:
     uint64_t historyStart_ = 1;  // versions up to this one are unknown in detail
     std::vector<DamageEntry> damage_;
     std::vector<Rectangle> ink_;
+    std::shared_ptr<BitmapData> resampledFrom_;
+    uint64_t resampledFromVersion_ = 0;
 };
 
 }  // namespace plat
