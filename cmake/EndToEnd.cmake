@@ -2,6 +2,11 @@
 add_executable(window_probe ${CMAKE_SOURCE_DIR}/tests/e2e/window_probe.cpp)
 target_compile_options(window_probe PRIVATE ${Q2_WARNINGS})
 target_link_libraries(window_probe PRIVATE platform_app platform_ui)
+# Sends a window the close request a window manager would (there is none under Xvfb).
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+add_executable(close_request ${CMAKE_SOURCE_DIR}/tests/e2e/close_request.cpp)
+target_compile_options(close_request PRIVATE ${Q2_WARNINGS})
+target_link_libraries(close_request PRIVATE PkgConfig::X11)
 
 # tests/e2e/<name>.sh: one test each, run with the build directory as its argument.
 file(GLOB q2_e2e_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)

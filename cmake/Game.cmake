@@ -54,7 +54,7 @@ if(WIN32)
 endif()
 
 # Tests that read the built manifest and data.
-foreach(t test_platform_assets test_platform_app test_startup)
+foreach(t test_platform_assets test_platform_app test_startup test_screen)
   if(TARGET ${t})
     add_dependencies(${t} game_data)
   endif()

@@ -2,28 +2,52 @@
 
 #include <memory>
 
+#include "platform/assets/AssetLibrary.h"
 #include "platform/core/ClassRegistry.h"
 #include "startup/ManifestResources.h"
 
 using namespace fontassets;
 
+namespace {
+
+// A font file below the asset root, where the manifest there places it: the manifest's own
+// "rootPath" may put the data in another folder of the game's, and the fonts go with the rest.
+// The manifest is read once for each root, quietly: the preloader reads it again and reports
+// its faults. Where it cannot be read or has no entry for the file, the file lies right
+// below the root; where it places the file somewhere that may not be read, the font is given
+// no file (and that is reported).
+plat::String placed(const char16_t* file) {
+    static plat::String readFor;
+    static std::shared_ptr<plat::AssetLibrary> library;
+    const plat::String& root = ManifestResources::rootPath;
+    if (!library || readFor != root) {
+        const plat::AssetLibrary::QuietOnThisThread quiet;
+        library = plat::AssetLibrary::fromManifest(root + u"manifest/default.json", u"");
+        readFor = root;
+    }
+    if (!library || !library->entry(file)) return root + file;
+    return library->checkedFile(file).value_or(u"");
+}
+
+}  // namespace
+
 ASSET_OPENFL_data_font_bizudpmincho_regular_ttf::ASSET_OPENFL_data_font_bizudpmincho_regular_ttf()
-    : plat::Font(kMinchoName, ManifestResources::rootPath + kMinchoFile) {
+    : plat::Font(kMinchoName, placed(kMinchoFile)) {
     load();
 }
 
 ASSET_OPENFL_data_font_tarvikpen_ttf::ASSET_OPENFL_data_font_tarvikpen_ttf()
-    : plat::Font(kPenName, ManifestResources::rootPath + kPenFile) {
+    : plat::Font(kPenName, placed(kPenFile)) {
     load();
 }
 
 ASSET_data_font_bizudpmincho_regular_ttf::ASSET_data_font_bizudpmincho_regular_ttf()
-    : plat::Font(kMinchoName, ManifestResources::rootPath + kMinchoFile) {
+    : plat::Font(kMinchoName, placed(kMinchoFile)) {
     load();
 }
 
 ASSET_data_font_tarvikpen_ttf::ASSET_data_font_tarvikpen_ttf()
-    : plat::Font(kPenName, ManifestResources::rootPath + kPenFile) {
+    : plat::Font(kPenName, placed(kPenFile)) {
     load();
 }
 

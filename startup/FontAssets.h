@@ -1,6 +1,7 @@
 #pragma once
 // The game's four font asset classes. Each takes its file below ManifestResources::rootPath
-// as the root is at its construction, and loads it. The class registry knows them by the
+// as the root is at its construction, where the manifest below that root places it (its
+// "rootPath" may move the data), and loads it. The class registry knows them by the
 // names the manifest uses (registerClasses); the C++ names drop the leading underscores,
 // which C++ reserves.
 #include "platform/text/Font.h"

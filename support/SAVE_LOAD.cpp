@@ -1,19 +1,23 @@
 #include "support/SAVE_LOAD.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
+#include <random>
 #include <string>
 
+#include "platform/assets/AssetLibrary.h"
 #include "platform/core/Error.h"
+#include "platform/core/File.h"
 #include "platform/display/BitmapData.h"
 
 namespace velmo::etc {
@@ -43,19 +47,17 @@ bool existsAt(const String& path) {
            !ec;
 }
 
-// The whole file as bytes; raises with the path in the text when it cannot be read.
-std::string readBytes(const String& path) {
-    std::error_code ec;
-    if (fs::is_directory(toPath(path), ec)) throw plat::Error(u"Cannot read " + path + u": it is a folder");
-    std::ifstream in(toPath(path), std::ios::binary);
-    if (!in) throw plat::Error(u"Cannot open " + path + u": " + systemError(errno));
-    try {
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) throw plat::Error(u"Cannot read " + path);
-        return bytes;
-    } catch (const std::ios_base::failure& e) {
-        throw plat::Error(u"Cannot read " + path + u": " + plat::fromUtf8(e.what()));
-    }
+// The largest file read back: a save (Load, SaveAdd) and a picture (getImage). Far above
+// what either holds, far below what would exhaust memory.
+constexpr std::size_t kMaxSaveBytes = std::size_t(64) << 20;
+constexpr std::size_t kMaxPictureBytes = plat::AssetLibrary::kMaxPictureBytes;
+
+// The whole file as bytes; raises with the path in the text when it cannot be read. Only a
+// regular file of at most maxBytes is read; a FIFO or a device is refused without waiting.
+std::string readBytes(const String& path, std::size_t maxBytes) {
+    plat::FileRead read = plat::readRegularFile(plat::toUtf8(path), maxBytes);
+    if (!read.bytes) throw plat::Error(u"Cannot read " + path + u": " + plat::fromUtf8(read.why));
+    return std::move(*read.bytes);
 }
 
 bool writeAll(int fd, const std::string& bytes) {
@@ -90,40 +92,161 @@ std::string finalTarget(std::string path) {
     return {};
 }
 
-// Writes the file through a temporary beside it, flushed to disk and renamed over the old
-// file: the old content stays whole until the new one is complete. The temporary gets a
-// fresh name of its own, created exclusively (a link planted in the folder is never
-// followed), short enough beside any legal file name. The new file keeps the old one's
-// permission bits.
-bool replaceFile(const String& path, const std::string& bytes) {
-    const std::string target = finalTarget(plat::toUtf8(path));
-    if (target.empty()) return false;
-    const std::size_t slash = target.rfind('/');
-    std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                       ".save-XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    mode_t mode;
-    struct stat old;
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        mode = old.st_mode & 07777;
-    } else {
-        // A new file gets what creating it would give; the program has one thread.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+// Temporaries are named ".save-" and six letters or digits, in the folder of the file they
+// replace.
+constexpr const char* kTempPrefix = ".save-";
+constexpr std::size_t kTempRandom = 6;
+
+bool isTemporaryName(const char* name) {
+    if (std::strncmp(name, kTempPrefix, std::strlen(kTempPrefix)) != 0) return false;
+    const char* rest = name + std::strlen(kTempPrefix);
+    if (std::strlen(rest) != kTempRandom) return false;
+    for (const char* c = rest; *c; ++c) {
+        const bool letterOrDigit =
+            (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9');
+        if (!letterOrDigit) return false;
     }
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    return true;
+}
+
+std::string temporaryName(const std::string& folder) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[kTempRandom];
+    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != ssize_t(sizeof random)) {
+        static std::mt19937_64 fallback(std::random_device{}());
+        for (unsigned char& r : random) r = static_cast<unsigned char>(fallback());
+    }
+    std::string name = folder + kTempPrefix;
+    for (unsigned char r : random) name += letters[r % (sizeof letters - 1)];
+    return name;
+}
+
+// Removes the temporaries in the folder that no save holds any more: every live save keeps
+// its temporary locked until the rename, so one that can be locked was left by a save that
+// was killed (or by a program that did not lock it).
+void clearStaleTemporaries(const std::string& folder) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    const int at = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryName(entry->d_name)) continue;
+        struct stat named;
+        if (::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(named.st_mode))
+            continue;
+        int fd = ::openat(at, entry->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            fd = ::openat(at, entry->d_name, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+            ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+            ::unlinkat(at, entry->d_name, 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// A file a save may replace: only a regular file, and where the save file is a link, only a
+// target the user may write (one without any write bit counts as read-only, for root too).
+// A FIFO, a device or a folder is never replaced.
+bool mayReplace(const std::string& target, const struct stat& st, bool throughLink) {
+    if (!S_ISREG(st.st_mode)) return false;
+    if (!throughLink) return true;
+    return (st.st_mode & 0222) != 0 && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// The new content into the temporary, flushed to disk, with the mode the replaced file had.
+bool fill(int fd, const std::optional<mode_t>& mode, const std::string& bytes) {
+    return (!mode || ::fchmod(fd, *mode) == 0) && writeAll(fd, bytes) && ::fsync(fd) == 0;
+}
+
+// Renames the filled temporary over the target; its name is gone afterwards either way.
+// Closing drops the lock, once nothing can find the temporary any more.
+bool renameOver(int fd, const std::string& temp, const std::string& target) {
+    const bool ok = ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
+    ::close(fd);
     return ok;
+}
+
+// Writes the file through a temporary beside it, flushed to disk and renamed over the old
+// file: the old content stays whole until the new one is complete. The temporary is an
+// unnamed file where the system offers one, named only for the rename, so a save killed on
+// the way leaves nothing; else a fresh name of its own, created exclusively (a link planted
+// in the folder is never followed). Either is locked while the save lives, which lets a
+// later save clear one that a killed save left. A new file gets the mode that creating it
+// gives (the umask applied by the system); a replaced one keeps its permission bits.
+bool replaceFile(const String& path, const std::string& bytes) {
+    const std::string given = plat::toUtf8(path);
+    const std::string target = finalTarget(given);
+    if (target.empty()) return false;
+    std::optional<mode_t> mode;
+    struct stat old;
+    if (::lstat(target.c_str(), &old) == 0) {
+        if (!mayReplace(target, old, target != given)) return false;
+        mode = old.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    const std::size_t slash = target.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    clearStaleTemporaries(folder);
+
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        ::flock(fd, LOCK_EX);
+        if (!fill(fd, mode, bytes)) {
+            ::close(fd);
+            return false;
+        }
+        // Named at the last moment: until here a killed save leaves nothing behind. A name
+        // taken already is a clash of random names: draw again.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        for (int tries = 0; tries < 100; ++tries) {
+            const std::string temp = temporaryName(folder);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+                (errno != EEXIST && ::linkat(fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH) == 0))
+                return renameOver(fd, temp, target);
+            if (errno != EEXIST) break;
+        }
+        ::close(fd);
+        // It cannot be named here (no /proc to name it through): a named temporary instead.
+    }
+    // No unnamed files here (an older kernel, a file system without them): a named one.
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::string temp = temporaryName(folder);
+        fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        // Another save may have cleared it as stale before the lock was taken: start again.
+        // (Where the file system has no locks, no save clears anything either.)
+        ::flock(fd, LOCK_EX);
+        struct stat held, named;
+        if (::fstat(fd, &held) != 0 || ::lstat(temp.c_str(), &named) != 0 ||
+            held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
+            ::close(fd);
+            continue;
+        }
+        if (!fill(fd, mode, bytes)) {
+            ::unlink(temp.c_str());
+            ::close(fd);
+            return false;
+        }
+        return renameOver(fd, temp, target);
+    }
+    return false;
 }
 
 // The save file's bytes as they stand, "" where there is none.
 std::string saveBytes(const String& saveName) {
     const String path = savePath(saveName);
-    return existsAt(path) ? readBytes(path) : std::string();
+    return existsAt(path) ? readBytes(path, kMaxSaveBytes) : std::string();
 }
 
 void writeSave(const String& saveName, const std::string& bytes) {
@@ -245,7 +368,7 @@ void SAVE_LOAD::SaveBitmap(const String& path, const plat::BitmapData& picture) 
 std::shared_ptr<plat::BitmapData> SAVE_LOAD::getImage(const String& path) {
     auto placeholder = std::make_shared<plat::BitmapData>(100, 100, true, 0xCCCCCCCCu);
     try {
-        auto picture = plat::BitmapData::fromBytes(readBytes(path));
+        auto picture = plat::BitmapData::fromBytes(readBytes(path, kMaxPictureBytes));
         if (picture) return picture;
     } catch (const std::exception&) {
         // Missing, unreadable or undecodable: the placeholder stands in.

@@ -31,13 +31,17 @@ public:
     static bool CheckSave(const plat::String& saveName);
     static bool CheckSaveFile(const plat::String& saveName);
 
-    // The save file's whole text, "" where it does not exist; a read error raises.
+    // The save file's whole text, "" where it does not exist. A read error raises, and so
+    // does a save file that is not a regular file (a FIFO or a device: refused at once, never
+    // waited on) or is larger than 64 MiB.
     static plat::String Load(const plat::String& saveName);
-    // Replaces the save file's content. The new text goes to a temporary file of a fresh
-    // name beside it that is then renamed over the old one, so an interrupted write never
-    // leaves a truncated save; the file keeps its permission bits, and a save file that is a
-    // link is written through to its target. A failed write is dropped silently; an error
-    // making the save folder raises.
+    // Replaces the save file's content. The new text goes to a temporary file beside it that
+    // is then renamed over the old one, so an interrupted write never leaves a truncated
+    // save, and a killed one leaves no temporary for good; the file keeps its permission
+    // bits. A save file that is a link is written through to its target, where that is a
+    // regular file the user may write (or nothing yet). Only a regular file is ever replaced:
+    // anything else fails the write, and the file stays as it was. A failed write is dropped
+    // silently; an error making the save folder raises.
     static void Save(const plat::String& saveName, const plat::String& data);
     // Appends data + "\n" to the save file, leaving the bytes already there exactly as they
     // were, in the same way as Save; never raises.
@@ -48,7 +52,8 @@ public:
     void SaveBitmap(const plat::String& path, const plat::BitmapData& picture);
 
     // The picture in the file, or a 100 x 100 placeholder of 0xCCCCCCCC when the file is
-    // missing, unreadable or not a picture.
+    // missing, unreadable, not a regular file, larger than a picture file may be
+    // (AssetLibrary::kMaxPictureBytes) or not a picture.
     static std::shared_ptr<plat::BitmapData> getImage(const plat::String& path);
 
     // Logging hooks for the diagnostic texts: they do nothing.

@@ -6,6 +6,7 @@
 //
 // Errors raised by either pass end it and every enclosing call and go to the caller;
 // objects created or placed before the error stay.
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <pugixml.hpp>
@@ -85,6 +86,9 @@ public:
     // Sprites and loop repetitions nest at most this deep; a deeper layout raises instead
     // of running the stack out.
     static constexpr int maxNesting = 256;
+    // The largest layout file read: the game's are a few kilobytes; a larger one is refused,
+    // named on stderr, and counts as missing.
+    static constexpr std::size_t maxLayoutBytes = std::size_t(1) << 20;
 
     // Parses the layout into doc and returns its first element. Raises, naming the file,
     // when the asset is missing, the text does not parse (the parser's message with the
@@ -99,19 +103,24 @@ public:
     static std::optional<plat::String> attribute(const pugi::xml_node& element, const char* name);
 
     // The loop's record of repetitions from loopData (null where absent). Raises
-    // "loop is missing attribute id" for a loop without "id".
+    // "loop is missing attribute id" for a loop without "id", after the layout file's name
+    // and ": " while a file is being read.
     static plat::RecordPtr loopRecord(const pugi::xml_node& loop,
                                       const std::optional<LoopData>& loopData);
 
     // One repetition's text: every placeholder "${n}" filled from the item's field n, else
     // "${id}" with key, else "${motoid}" with loopId; others stay. Values go in unescaped.
-    // Raises, naming the loop, when values keep bringing their placeholders back.
+    // Raises, naming the loop, when values keep bringing their placeholders back, or when a
+    // replacement would make the text longer than a million characters.
     static plat::String substitute(const plat::String& text, const plat::Dynamic& item,
                                    const plat::String& key, const plat::String& loopId);
 
     // Raises, naming the "img" element and the layout file, where a canvas of width x height
-    // is negative or larger than a decoded picture may be (BitmapData::sizeAllowed).
-    static void checkCanvas(double width, double height, const plat::String& name);
+    // is negative or larger than a decoded picture may be (BitmapData::sizeAllowed). A canvas
+    // scaled up for the window is judged at the layout's own size, width / scale x height /
+    // scale: the window may make it larger than a picture, the layout file may not.
+    static void checkCanvas(double width, double height, const plat::String& name,
+                            double scale = 1);
 
     // Counts one level of nesting for the lifetime of the object; raises past maxNesting.
     class Nesting {

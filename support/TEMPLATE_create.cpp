@@ -38,7 +38,8 @@ String inFile() {
     return layoutFile.empty() ? String() : u" in " + layoutFile;
 }
 
-String quoted(const String& text) { return u"\"" + text + u"\""; }
+// A name from the layout (an element's, a loop's, a picture's id), cut to a readable length.
+String quoted(const String& text) { return u"\"" + plat::nameForMessage(text) + u"\""; }
 
 // Line and column (1-based, in code points) of a byte offset into UTF-8 text.
 std::pair<int, int> lineColumn(const std::string& utf8, std::ptrdiff_t offset) {
@@ -83,10 +84,13 @@ std::size_t findFast(const String& text, const String& needle, std::size_t from)
 }
 
 // Where every occurrence of from at or after `start` in text is replaced by to; returns the
-// position of the first, npos for none.
-std::size_t replaceAll(String& text, const String& from, const String& to, std::size_t start = 0) {
+// position of the first, npos for none. Where the text would grow past `limit` characters,
+// sets tooLong and leaves the text as it was.
+std::size_t replaceAll(String& text, const String& from, const String& to, std::size_t start,
+                       std::size_t limit, bool& tooLong) {
     std::size_t first = String::npos;
     String result;
+    const bool grows = to.size() > from.size();
     for (std::size_t at = findFast(text, from, start); at != String::npos;
          at = findFast(text, from, start)) {
         if (first == String::npos) {
@@ -97,6 +101,11 @@ std::size_t replaceAll(String& text, const String& from, const String& to, std::
         result.append(text, start, at - start);
         result += to;
         start = at + from.size();
+        // What is built so far, and the rest still to copy, is already too much.
+        if (grows && result.size() + (text.size() - start) > limit) {
+            tooLong = true;
+            return String::npos;
+        }
     }
     if (first == String::npos) return first;
     result.append(text, start, String::npos);
@@ -264,7 +273,7 @@ pugi::xml_node TEMPLATE::parseText(pugi::xml_document& doc, const String& text, 
 
 pugi::xml_node TEMPLATE::loadLayout(pugi::xml_document& doc, const String& layoutName) {
     const String file = u"data/" + layoutName + u".xml";
-    const std::optional<String> text = plat::Assets::getText(file);
+    const std::optional<String> text = plat::Assets::getText(file, maxLayoutBytes);
     if (!text) throw plat::Error(u"Layout file " + file + u" not found");
     return parseText(doc, *text, file);
 }
@@ -273,7 +282,10 @@ plat::RecordPtr TEMPLATE::loopRecord(const pugi::xml_node& loop,
                                      const std::optional<LoopData>& loopData) {
     const auto id = attribute(loop, "id");
     if (!id) {
-        throw plat::Error(plat::fromUtf8(loop.name()) + u" is missing attribute " + u"id");
+        // The error's own text, after the file's name as parse errors have it.
+        const String file = currentFile();
+        throw plat::Error((file.empty() ? String() : file + u": ") + plat::fromUtf8(loop.name()) +
+                          u" is missing attribute " + u"id");
     }
     // No loop data at all counts as no entry: no repetitions.
     if (!loopData) return nullptr;
@@ -297,8 +309,11 @@ std::vector<String> rescanned(const String& value) {
 
 }  // namespace
 
-void TEMPLATE::checkCanvas(double width, double height, const String& name) {
-    if (plat::BitmapData::sizeAllowed(static_cast<int64_t>(width), static_cast<int64_t>(height)))
+void TEMPLATE::checkCanvas(double width, double height, const String& name, double scale) {
+    const double grown = scale > 1 ? scale : 1;
+    if (width >= 0 && height >= 0 &&
+        plat::BitmapData::sizeAllowed(static_cast<int64_t>(width / grown),
+                                      static_cast<int64_t>(height / grown)))
         return;
     const String size = number(static_cast<long long>(width)) + u" x " +
                         number(static_cast<long long>(height));
@@ -346,7 +361,8 @@ String TEMPLATE::substitute(const String& text, const plat::Dynamic& item, const
     auto endless = [&](const String& n) { return waitingFor[n] != 0; };
     // Still limits, for what the names alone do not show: placeholders that values make
     // together with the text around them, or that come back at their value's first units
-    // while copies of them further on keep the scan going.
+    // while copies of them further on keep the scan going. The length bounds the text that
+    // results: no replacement may make it longer.
     constexpr std::size_t maxLength = 1'000'000;
     constexpr std::size_t maxTimesOneName = 1'000;
     std::map<String, std::size_t> times;
@@ -363,14 +379,22 @@ String TEMPLATE::substitute(const String& text, const plat::Dynamic& item, const
             const auto value = values.find(n);
             if (value != values.end()) {
                 std::size_t& count = times[n];
-                if ((count > 0 && endless(n)) || count >= maxTimesOneName || t.size() > maxLength) {
+                if ((count > 0 && endless(n)) || count >= maxTimesOneName) {
                     throw plat::Error(u"loop " + quoted(loopId) + inFile() + u", repetition " +
                                       quoted(key) + u": the placeholder ${" + n +
                                       u"} keeps coming back in its own value");
                 }
                 ++count;
                 lowest = findFast(t, u"${", lowest);
-                const std::size_t first = replaceAll(t, u"${" + n + u"}", value->second, lowest);
+                bool tooLong = false;
+                const std::size_t first =
+                    replaceAll(t, u"${" + n + u"}", value->second, lowest, maxLength, tooLong);
+                if (tooLong) {
+                    throw plat::Error(u"loop " + quoted(loopId) + inFile() + u", repetition " +
+                                      quoted(key) + u": filling ${" + n +
+                                      u"} makes the text longer than " + number(maxLength) +
+                                      u" characters");
+                }
                 // Only a "${" that the value's first unit completes can now start before it.
                 if (first == lowest && lowest > 0) --lowest;
             }

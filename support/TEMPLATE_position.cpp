@@ -21,7 +21,8 @@ using plat::String;
 
 namespace {
 
-String quoted(const String& text) { return u"\"" + text + u"\""; }
+// A name from the layout (an element's, a loop's, a picture's id), cut to a readable length.
+String quoted(const String& text) { return u"\"" + plat::nameForMessage(text) + u"\""; }
 
 String inFile() {
     const String file = TEMPLATE::currentFile();
@@ -57,37 +58,58 @@ double requestedSize(const pugi::xml_node& element, const char* sub, const char*
     return -1;
 }
 
-void resampleImg(plat::Bitmap& bitmap, double w, double h, const String& name) {
+void resampleImg(plat::Bitmap& bitmap, double w, double h, double s, const String& name) {
     auto current = bitmap.bitmapData();
     if (!current) return;
     if (w == -1) w = bitmap.width();
     if (h == -1) h = bitmap.height();
-    if (current->width() <= 0) {
+    // What is scaled is the content as it was last drawn, by the layout or by the game, never
+    // a copy that an earlier pass made of it: a window shrunk and grown back shows the
+    // pictures as they were. Before anything draws into a bitmap it is its own content.
+    std::shared_ptr<plat::BitmapData> source = current->resampledFrom();
+    plat::BitmapData& content = source ? *source : *current;
+    if (content.width() <= 0) {
         throw plat::Error(u"img " + quoted(name) + inFile() +
                           u": its picture is 0 pixels wide and cannot be scaled");
     }
     // A negative or oversized canvas is the layout's fault and is named as such; one that
     // rounds to nothing gets 1 x 1, since a canvas of no pixels could never be scaled back up
     // (a tiny window).
-    TEMPLATE::checkCanvas(floored(w), floored(h), name);
+    TEMPLATE::checkCanvas(floored(w), floored(h), name, s);
     const double fw = std::max(1.0, floored(w));
     const double fh = std::max(1.0, floored(h));
-    // At its own size the picture would be drawn 1:1 into a clear canvas of that size, which
-    // gives back the same pixels: keep the bitmap when it has an alpha channel, as the canvas
-    // would, and nothing but this object holds it (one shared with the asset library must
-    // not become the one drawn into later).
-    if (fw == current->width() && fh == current->height() && current->transparent() &&
+    // Past the side limit only through the window's scale (the layout's own size passed the
+    // check): the canvas is cut there, the picture keeps its scale.
+    constexpr double side = plat::BitmapData::kMaxSide;
+    const bool cut = fw > side || fh > side;
+    const int cw = static_cast<int>(std::min(fw, side));
+    const int ch = static_cast<int>(std::min(fh, side));
+    // Drawing the content 1:1 into a clear canvas of its own size gives back the same pixels:
+    // where it is that size, has an alpha channel as the canvas would, and nothing else holds
+    // it (one shared with the asset library must not become the one drawn into later), it is
+    // shown itself. The holders counted are this function's and the object's, or the copy's.
+    const std::shared_ptr<plat::BitmapData>& held = source ? source : current;
+    if (!cut && content.width() == cw && content.height() == ch && content.transparent() &&
+        held.use_count() == 2) {
+        if (source) bitmap.setBitmapData(source);
+        return;
+    }
+    // A copy of the content at this very size holds what a new one would, unless its width
+    // was cut, which leaves its scale unknown.
+    if (source && !cut && current->width() == cw && current->height() == ch && cw < side &&
         current.use_count() == 2)
         return;
-    auto canvas = std::make_shared<plat::BitmapData>(static_cast<int>(fw), static_cast<int>(fh), true,
-                                                     0x00FFFFFFu);
+    auto canvas = std::make_shared<plat::BitmapData>(cw, ch, true, 0x00FFFFFFu);
     // One factor both ways: the picture fills the new width and keeps its proportions. The
     // canvas is another bitmap, so the picture is read in place, without a copy.
-    const double k = fw / current->width();
+    const double k = fw / content.width();
     plat::Matrix matrix;
     matrix.scale(k, k);
-    canvas->draw(*current, matrix, std::nullopt, plat::BlendMode::NORMAL, std::nullopt, true);
-    // The old pixels go as soon as the new ones are drawn: a layer is held twice at most.
+    // Content without ink leaves the canvas clear: its fresh pages are not even touched.
+    if (!content.ink().empty())
+        canvas->draw(content, matrix, std::nullopt, plat::BlendMode::NORMAL, std::nullopt, true);
+    canvas->setResampledFrom(source ? std::move(source) : current);
+    // The object lets go of what it showed: a copy goes, what was drawn stays as the content.
     current.reset();
     bitmap.setBitmapData(canvas);
 }
@@ -178,7 +200,7 @@ plat::Point TEMPLATE::posStage2Xml(plat::Sprite* container, const pugi::xml_node
             }
         } else if (kind == "img") {
             if (auto bitmap = std::dynamic_pointer_cast<plat::Bitmap>(object)) {
-                resampleImg(*bitmap, w, h, name);
+                resampleImg(*bitmap, w, h, s, name);
             }
         } else if (kind == "text") {
             if (auto field = std::dynamic_pointer_cast<plat::TextField>(object)) {

@@ -28,8 +28,8 @@ std::optional<String> separator(int which) {
     }
 }
 
-// Reveals and page turns a run may take: a script that keeps making pages (a grid 0 wide)
-// runs as long as its owner keeps turning them, so the run stops here.
+// Reveals and page turns a run may take: should a script keep making pages, it would run as
+// long as its owner keeps turning them, so the run stops here.
 constexpr int kMaxSteps = 20'000;
 constexpr int kMaxAppends = 8;
 
@@ -37,8 +37,11 @@ constexpr int kMaxAppends = 8;
 
 void script(const uint8_t* data, size_t size) {
     Input in(data, size);
-    const int32_t maxX = in.range(-1, 40);
-    const int32_t maxY = in.range(-1, 8);
+    // A grid of at least 1 x 1, as the engine's owner must give it (the game's are 25 x 5 and
+    // 14 x 10): a grid 0 wide wraps every line into an empty line and the whole line again, so
+    // its pages never advance and every run spent its whole step budget copying pages.
+    const int32_t maxX = in.range(1, 40);
+    const int32_t maxY = in.range(1, 10);
     const uint8_t options = in.byte();
     const std::optional<String> br = separator(in.range(0, 7));
     const std::optional<String> split = separator(in.range(0, 7));

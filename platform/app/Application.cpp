@@ -17,11 +17,13 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/app/System.h"
 #include "platform/app/Timer.h"
 #include "platform/app/VideoDriver.h"
 #include "platform/app/WindowImpl.h"
 #include "platform/assets/Assets.h"
 #include "platform/assets/ReadAhead.h"
+#include "platform/core/Busy.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/core/Timeline.h"
@@ -45,6 +47,27 @@ struct Application::Impl {
         if (!motionPending) return;
         motionPending = false;
         if (window) window->impl_->stage->pointerMove(motionX, motionY);
+    }
+
+    // Whether a request to quit waits in SDL's queue: the quit event (SIGTERM and SIGINT
+    // come as one too) or a close of the window.
+    bool quitQueued() const {
+        if (SDL_HasEvent(SDL_QUIT)) return true;
+        SDL_Event events[64];
+        const int n = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+        for (int i = 0; i < n; ++i) {
+            if (events[i].window.event == SDL_WINDOWEVENT_CLOSE && window &&
+                events[i].window.windowID == SDL_GetWindowID(window->impl_->sdl))
+                return true;
+        }
+        return false;
+    }
+
+    // While the main thread is busy away from the loop (busy::poll): a request to quit that
+    // came meanwhile ends the process now, with the code the loop would have ended it with.
+    void answerWhileBusy() {
+        SDL_PumpEvents();
+        if (quitQueued()) System::exit(0);
     }
 
     void handle(const SDL_Event& e) {
@@ -84,6 +107,7 @@ struct Application::Impl {
 Application::Application() : impl_(std::make_unique<Impl>()) { currentApp = this; }
 
 Application::~Application() {
+    if (impl_->videoStarted) busy::setHandler({});
     impl_->window.reset();
     if (impl_->videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (currentApp == this) currentApp = nullptr;
@@ -114,6 +138,7 @@ Window* Application::createWindow(const RecordPtr& attributes) {
             throw Error(driverChosen ? u"Cannot open a window: " + fromUtf8(SDL_GetError())
                                      : videoDriver::noDisplayMessage(SDL_GetError()));
         impl_->videoStarted = true;
+        busy::setHandler([d = impl_.get()] { d->answerWhileBusy(); });
         timeline::mark("video started");
     }
     const Record empty;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -56,6 +57,34 @@ std::optional<bool> readBool(const std::string& text, bool hasValue) {
     return std::nullopt;
 }
 
+// The integers an attribute can mean; a value outside is named and left out, as a value of
+// the wrong type is. SDL refuses a window side above 16384 pixels, X11 keeps a window's
+// position in 16 bits (a larger one wraps round), and the loop's clock counts milliseconds,
+// so it paces at most 1000 frames a second.
+struct Bounds {
+    const char16_t* name;
+    int32_t min;
+    int32_t max;
+    bool none;             // "none" is a value too: no position, so centred
+    const char* expected;  // for the message
+};
+constexpr Bounds kBounds[] = {
+    {u"width", 1, 16384, false, "a width from 1 to 16384 pixels"},
+    {u"height", 1, 16384, false, "a height from 1 to 16384 pixels"},
+    {u"x", -32768, 32767, true, "a position from -32768 to 32767 pixels, or none"},
+    {u"y", -32768, 32767, true, "a position from -32768 to 32767 pixels, or none"},
+    {u"frameRate", 1, 1000, false, "a frame rate from 1 to 1000"},
+    {u"background", 0, 0xFFFFFF, false, "a colour from 0x000000 to 0xFFFFFF"},
+    {u"antialiasing", 0, INT32_MAX, false, "0 or more"},
+    {u"colorDepth", 1, 32, false, "a depth from 1 to 32 bits"},
+};
+
+const Bounds* boundsOf(const String& name) {
+    for (const Bounds& b : kBounds)
+        if (name == b.name) return &b;
+    return nullptr;
+}
+
 void applyOption(Record& window, const std::string& arg) {
     const std::string body = arg.substr(9);  // after "--window-"
     const size_t eq = body.find('=');
@@ -77,7 +106,12 @@ void applyOption(Record& window, const std::string& arg) {
     auto wrongType = [&](const char* expected) {
         std::cerr << "window option " << arg << ": expected " << expected << "; ignored\n";
     };
-    if (current.isBool()) {
+    if (const Bounds* bounds = boundsOf(name); bounds && (current.isNumber() || current.isNull())) {
+        const auto i = readInt(value);
+        if (bounds->none && value == "none") target->set(name, nullptr);
+        else if (i && *i >= bounds->min && *i <= bounds->max) target->set(name, static_cast<int>(*i));
+        else wrongType(bounds->expected);
+    } else if (current.isBool()) {
         if (auto b = readBool(value, hasValue)) target->set(name, *b);
         else wrongType("true or false");
     } else if (current.isNumber()) {

@@ -17,8 +17,11 @@ void setCommandLine(int argc, char** argv);
 // attribute is a field of the record, else of its "context" record, named as the field is
 // ("alwaysOnTop") or in dashed form ("always-on-top"). The value is read as the field's type
 // (Bool: true/false/1/0, or nothing after the name for true; Int: decimal or 0x hex;
-// String: as given; a null field takes an Int, a Bool or else the text). An unknown
-// attribute or a value of the wrong type is named on stderr and left out.
+// String: as given; a null field takes an Int, a Bool or else the text). Sizes, positions,
+// the frame rate, the background colour, antialiasing and the colour depth take only the
+// values they can mean (a width from 1 to 16384, say; a position may also be "none"). An
+// unknown attribute, a value of the wrong type or one outside its range is named on stderr
+// and left out.
 void parseArguments(Record& windowAttributes, int argc, char** argv);
 // The same with the command line given to setCommandLine.
 void parseArguments(Record& windowAttributes);

@@ -1,14 +1,16 @@
 #include "platform/assets/AssetLibrary.h"
 
+#include <unistd.h>
+
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/assets/ReadAhead.h"
+#include "platform/core/Busy.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/File.h"
 #include "platform/display/BitmapData.h"
 #include "platform/text/Font.h"
 
@@ -17,6 +19,10 @@ namespace plat {
 namespace {
 
 std::string u8(const String& s) { return toUtf8(s); }
+
+// Ids, paths and the like as a report names them: cut to a readable length.
+std::string named(std::string_view s) { return nameForMessage(s); }
+std::string named(const String& s) { return nameForMessage(toUtf8(s)); }
 
 std::filesystem::path fsPath(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -33,15 +39,16 @@ void report(const std::string& line) {
     if (!quiet) std::cerr << "Assets: " << line << "\n";
 }
 
-std::optional<std::string> readWhole(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(fsPath(path), ec)) return std::nullopt;
-    std::ifstream in(fsPath(path), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(out).str();
+// The line for a file that was not read: why, in the words a refused root gets where the
+// file leads out of the game's folder.
+std::string notRead(const std::string& what, const std::string& file, const FileRead& read) {
+    if (read.refusal == FileRead::Refusal::outside) {
+        return what + " " + named(file) + " leads to " +
+               (read.resolved.empty() ? std::string("a place that cannot be told")
+                                      : named(read.resolved)) +
+               ", which leaves the game's folder; refused";
+    }
+    return "cannot read " + what + " " + named(file) + ": " + read.why;
 }
 
 std::optional<AssetType> typeFromName(const std::string& t) {
@@ -66,24 +73,55 @@ bool staysBelowRoot(const std::string& path) {
     return true;
 }
 
-// A manifest lies in a folder of the game's folder ("manifest/default.json"), and its
-// rootPath, relative to the manifest's folder, must stay inside the game's folder: neither
-// absolute nor climbing out, through ".." or through a link.
-bool rootStaysInGame(const std::filesystem::path& manifestDir, const std::string& given) {
+// The game's folder: the folder holding the manifest's folder ("manifest/default.json"), as
+// a real path; empty when it cannot be resolved.
+std::string gameFolder(const std::filesystem::path& manifestDir) {
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::absolute(
+        manifestDir.empty() ? std::filesystem::path(".") : manifestDir, ec);
+    if (ec) return {};
+    return realFolder(pathText(dir.lexically_normal().parent_path()));
+}
+
+// Why the manifest's rootPath, relative to the manifest's folder, cannot be the root, or
+// nothing when it can: it must stay inside the game's folder (neither absolute nor climbing
+// out, through ".." or through a link) and be a path the system can take.
+std::optional<std::string> rootRefusal(const std::filesystem::path& manifestDir,
+                                       const std::string& game, const std::string& given) {
     namespace fs = std::filesystem;
+    const std::string leaves = "the rootPath \"" + named(given) + "\", which leaves the game's folder";
     const fs::path asked = fsPath(given);
     if (asked.has_root_path() || (given.size() > 1 && given[1] == ':') ||
         (!given.empty() && given[0] == '\\'))
-        return false;
+        return leaves;
     std::error_code ec;
     const fs::path dir = fs::absolute(manifestDir.empty() ? fs::path(".") : manifestDir, ec);
-    if (ec) return false;
-    const fs::path game = fs::weakly_canonical(dir.lexically_normal().parent_path(), ec);
-    if (ec) return false;
-    const fs::path root = fs::weakly_canonical((dir / asked).lexically_normal(), ec);
-    if (ec) return false;
-    const fs::path inside = root.lexically_relative(game);
-    return !inside.empty() && *inside.begin() != "..";
+    if (ec || game.empty()) return "the rootPath \"" + named(given) + "\", whose folder cannot be resolved";
+    const fs::path joined = (dir / asked).lexically_normal();
+    const fs::path root = fs::weakly_canonical(joined, ec);
+    if (ec == std::errc::filename_too_long) {
+        return "a rootPath of " + std::to_string(given.size()) +
+               " bytes, longer than a path may be";
+    }
+    if (ec)
+        return "the rootPath \"" + named(given) + "\", which cannot be resolved (" + ec.message() + ")";
+    const fs::path inside = root.lexically_relative(fsPath(game));
+    if (inside.empty() || *inside.begin() == "..") return leaves;
+    return std::nullopt;
+}
+
+std::size_t boundFor(AssetType type) {
+    switch (type) {
+        case AssetType::TEXT:
+            return AssetLibrary::kMaxTextBytes;
+        case AssetType::IMAGE:
+            return AssetLibrary::kMaxPictureBytes;
+        case AssetType::FONT:
+            return Font::kMaxFileBytes;
+        case AssetType::BINARY:
+            break;
+    }
+    return AssetLibrary::kMaxBinaryBytes;
 }
 
 String withSlash(String s) {
@@ -95,9 +133,13 @@ String withSlash(String s) {
 
 std::shared_ptr<AssetLibrary> AssetLibrary::fromManifest(const String& manifestPath, const String& rootPath) {
     const std::string file = u8(manifestPath);
-    const auto text = readWhole(file);
+    const std::string game = gameFolder(fsPath(file).parent_path());
+    // Without a game's folder to hold it to, the manifest is read as it stands: it is
+    // missing, or its folder cannot be resolved, and the read says which.
+    FileRead read = readRegularFile(file, kMaxManifestBytes, game);
+    const auto& text = read.bytes;
     if (!text) {
-        report("cannot read the manifest " + file);
+        report(notRead("the manifest", file, read));
         return nullptr;
     }
     // Any fault of the JSON library (a syntax error, a number out of range, a value of an
@@ -105,9 +147,9 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromManifest(const String& manifestP
     try {
         return fromJson(nlohmann::json::parse(*text), manifestPath, rootPath);
     } catch (const nlohmann::json::parse_error& e) {
-        report("the manifest " + file + " is not valid JSON (" + e.what() + ")");
+        report("the manifest " + named(file) + " is not valid JSON (" + named(e.what()) + ")");
     } catch (const nlohmann::json::exception& e) {
-        report("the manifest " + file + " cannot be read (" + e.what() + ")");
+        report("the manifest " + named(file) + " cannot be read (" + named(e.what()) + ")");
     }
     return nullptr;
 }
@@ -117,18 +159,19 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromJson(const nlohmann::json& doc,
                                                      const String& rootPath) {
     const std::string file = u8(manifestPath);
     if (!doc.is_object() || !doc.contains("assets") || !doc["assets"].is_array()) {
-        report("the manifest " + file + " has no \"assets\" list");
+        report("the manifest " + named(file) + " has no \"assets\" list");
         return nullptr;
     }
 
     String root = rootPath;
+    std::string confinedTo;
     if (root.empty()) {
         std::filesystem::path dir = fsPath(file).parent_path();
+        confinedTo = gameFolder(dir);
         if (doc.contains("rootPath") && doc["rootPath"].is_string()) {
             const std::string given = doc["rootPath"].get<std::string>();
-            if (!rootStaysInGame(dir, given)) {
-                report("the manifest " + file + " has the rootPath \"" + given +
-                       "\", which leaves the game's folder; refused");
+            if (const auto why = rootRefusal(dir, confinedTo, given)) {
+                report("the manifest " + named(file) + " has " + *why + "; refused");
                 return nullptr;
             }
             dir /= fsPath(given);
@@ -141,7 +184,7 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromJson(const nlohmann::json& doc,
     std::vector<Entry> entries;
     size_t index = 0;
     for (const auto& item : doc["assets"]) {
-        const std::string where = file + " entry " + std::to_string(index++);
+        const std::string where = named(file) + " entry " + std::to_string(index++);
         if (!item.is_object()) {
             report(where + " is not an object; skipped");
             continue;
@@ -158,11 +201,13 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromJson(const nlohmann::json& doc,
         }
         const auto t = typeFromName(*type);
         if (!t) {
-            report(where + " (" + *id + ") has the unknown type \"" + *type + "\"; skipped");
+            report(where + " (" + named(*id) + ") has the unknown type \"" + named(*type) +
+                   "\"; skipped");
             continue;
         }
         if (!staysBelowRoot(*path)) {
-            report(where + " (" + *id + ") has a path outside the asset root: " + *path + "; skipped");
+            report(where + " (" + named(*id) +
+                   ") has a path outside the asset root: " + named(*path) + "; skipped");
             continue;
         }
         Entry e;
@@ -173,11 +218,21 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromJson(const nlohmann::json& doc,
         if (auto it = item.find("preload"); it != item.end() && it->is_boolean()) e.preload = it->get<bool>();
         entries.push_back(std::move(e));
     }
-    return std::make_shared<AssetLibrary>(std::move(entries), root, manifestPath);
+    if (!rootPath.empty()) confinedTo = realFolder(u8(rootPath));
+    if (confinedTo.empty()) {
+        report("the manifest " + file + " lies in a folder that cannot be resolved; refused");
+        return nullptr;
+    }
+    return std::make_shared<AssetLibrary>(std::move(entries), root, manifestPath,
+                                          std::move(confinedTo));
 }
 
-AssetLibrary::AssetLibrary(std::vector<Entry> entries, String rootPath, String source)
-    : entries_(std::move(entries)), rootPath_(std::move(rootPath)), source_(std::move(source)) {
+AssetLibrary::AssetLibrary(std::vector<Entry> entries, String rootPath, String source,
+                           std::string confinedTo)
+    : entries_(std::move(entries)),
+      rootPath_(std::move(rootPath)),
+      source_(std::move(source)),
+      confinedTo_(std::move(confinedTo)) {
     for (size_t i = 0; i < entries_.size(); ++i) byId_.emplace(entries_[i].id, i);  // first entry wins
 }
 
@@ -195,22 +250,24 @@ std::vector<String> AssetLibrary::list() const {
     return ids;
 }
 
-std::optional<std::string> AssetLibrary::readFile(const String& id, const Entry** found) {
+std::optional<std::string> AssetLibrary::readFile(const String& id, const Entry** found,
+                                                  std::optional<std::size_t> maxBytes) {
     const Entry* e = entry(id);
     *found = e;
     if (!e) {
-        report("no asset \"" + u8(id) + "\" in " + (source_.empty() ? std::string("the library") : u8(source_)));
+        report("no asset \"" + named(id) + "\" in " +
+               (source_.empty() ? std::string("the library") : named(source_)));
         return std::nullopt;
     }
     const std::string file = u8(rootPath_ + e->path);
-    auto bytes = readWhole(file);
-    if (!bytes) report("cannot read \"" + u8(id) + "\" from " + file);
-    return bytes;
+    FileRead read = readRegularFile(file, maxBytes.value_or(boundFor(e->type)), confinedTo_);
+    if (!read.bytes) report(notRead("\"" + named(id) + "\" from", file, read));
+    return std::move(read.bytes);
 }
 
-std::optional<String> AssetLibrary::getText(const String& id) {
+std::optional<String> AssetLibrary::getText(const String& id, std::optional<std::size_t> maxBytes) {
     const Entry* e = nullptr;
-    auto bytes = readFile(id, &e);
+    auto bytes = readFile(id, &e, maxBytes);
     if (!bytes) return std::nullopt;
     return fromUtf8(*bytes);
 }
@@ -228,24 +285,35 @@ std::shared_ptr<BitmapData> AssetLibrary::getBitmapData(const String& id, bool u
         auto it = bitmaps_.find(id);
         if (it != bitmaps_.end()) return it->second;
     }
-    if (const Entry* e = entry(id)) {
-        if (auto ready = readAhead::take(u8(rootPath_ + e->path))) {
-            if (useCache) bitmaps_[id] = ready;
-            return ready;
+    auto picture = loadPicture(id, useCache);
+    // A failure is remembered too: the picture is neither read nor reported again.
+    if (useCache) bitmaps_[id] = picture;
+    return picture;
+}
+
+std::shared_ptr<BitmapData> AssetLibrary::loadPicture(const String& id, bool shared) {
+    const Entry* e = entry(id);
+    const std::string file = e ? u8(rootPath_ + e->path) : std::string();
+    if (shared && e) {
+        // A file that failed was reported with the first id naming it.
+        auto it = pictureFiles_.find(file);
+        if (it != pictureFiles_.end()) return it->second;
+    }
+    std::shared_ptr<BitmapData> picture = e ? readAhead::take(file) : nullptr;
+    if (!picture) {
+        if (auto bytes = readFile(id, &e)) {
+            // A large picture takes a while: the application answers a request to quit meanwhile.
+            picture = BitmapData::fromBytes(*bytes, [] {
+                busy::poll();
+                return false;
+            });
+            if (!picture)
+                report("\"" + named(id) +
+                       "\" is not a picture that can be decoded: " + named(file));
         }
     }
-    const Entry* e = nullptr;
-    auto bytes = readFile(id, &e);
-    if (!bytes) return nullptr;
-    auto bitmap = BitmapData::fromBytes(*bytes);
-    if (!bitmap) {
-        report("\"" + u8(id) + "\" is not a picture that can be decoded: " + u8(rootPath_ + e->path));
-        // Remembered, so that the picture is neither decoded nor reported again.
-        if (useCache) bitmaps_[id] = nullptr;
-        return nullptr;
-    }
-    if (useCache) bitmaps_[id] = bitmap;
-    return bitmap;
+    if (shared && e) pictureFiles_[file] = picture;
+    return picture;
 }
 
 std::shared_ptr<Font> AssetLibrary::getFont(const String& id, bool useCache) {
@@ -253,27 +321,22 @@ std::shared_ptr<Font> AssetLibrary::getFont(const String& id, bool useCache) {
         auto it = fonts_.find(id);
         if (it != fonts_.end()) return it->second;
     }
+    const auto checked = checkedFile(id);
+    if (!checked) return nullptr;
     const Entry* e = entry(id);
-    if (!e) {
-        report("no asset \"" + u8(id) + "\" in " + (source_.empty() ? std::string("the library") : u8(source_)));
-        return nullptr;
-    }
-    const String path = rootPath_ + e->path;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(fsPath(u8(path)), ec)) {
-        report("cannot read \"" + u8(id) + "\" from " + u8(path));
-        return nullptr;
-    }
+    const String& path = *checked;
     std::shared_ptr<Font> font;
     if (!e->className.empty()) {
         auto made = ClassRegistry::create(e->className);
         if (!made) {
-            report("\"" + u8(id) + "\" names the unknown class " + u8(e->className) + " (" + u8(path) + ")");
+            report("\"" + named(id) + "\" names the unknown class " + named(e->className) + " (" +
+                   named(path) + ")");
             return nullptr;
         }
         if (auto* f = std::any_cast<std::shared_ptr<Font>>(&*made)) font = *f;
         if (!font) {
-            report("\"" + u8(id) + "\": the class " + u8(e->className) + " does not make a font (" + u8(path) + ")");
+            report("\"" + named(id) + "\": the class " + named(e->className) +
+                   " does not make a font (" + named(path) + ")");
             return nullptr;
         }
     } else {
@@ -284,6 +347,24 @@ std::shared_ptr<Font> AssetLibrary::getFont(const String& id, bool useCache) {
     if (!font->loaded()) return nullptr;
     if (useCache) fonts_[id] = font;
     return font;
+}
+
+std::optional<String> AssetLibrary::checkedFile(const String& id) {
+    const Entry* e = entry(id);
+    if (!e) {
+        report("no asset \"" + named(id) + "\" in " +
+               (source_.empty() ? std::string("the library") : named(source_)));
+        return std::nullopt;
+    }
+    const String path = rootPath_ + e->path;
+    FileRead found;
+    const int fd = openRegularFile(u8(path), boundFor(e->type), confinedTo_, found);
+    if (fd < 0) {
+        report(notRead("\"" + named(id) + "\" from", u8(path), found));
+        return std::nullopt;
+    }
+    ::close(fd);
+    return path;
 }
 
 std::vector<String> AssetLibrary::preloadIds() const {

@@ -4,9 +4,14 @@
 //      {"id": "data/img/back.jpg", "path": "data/img/back.jpg", "type": "IMAGE", "preload": true},
 //      {"id": "data/font/x.ttf", "path": "data/font/x.ttf", "type": "FONT", "className": "..."}]}
 // Paths are relative to the library's root and stay below it. Ids reach the file system only
-// through their entries. Text is read afresh on every call; pictures and fonts are cached by id.
-// Every failure gives no value and one line on stderr naming the id and the file; a picture
-// that does not decode is remembered as such in the cache, so it is reported once.
+// through their entries. Text is read afresh on every call; pictures and fonts are cached by id,
+// and the ids naming one picture file share its one decoded BitmapData.
+// Every file a library read from a manifest opens must be a regular file that lies, links
+// resolved, inside the game's folder (the folder holding the manifest's folder), and no
+// larger than the bound for its kind below.
+// Every failure gives no value and one line on stderr naming the id and the file (each cut to
+// a readable length); a picture that cannot be read or decoded is remembered as such, so it is
+// reported once, with the first id that names its file.
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +31,14 @@ enum class AssetType { TEXT, IMAGE, FONT, BINARY };
 
 class AssetLibrary {
 public:
+    // The largest file read for each kind; a larger one is refused with one line naming it.
+    // Text is bounded as an event script unless the caller gives its own bound; fonts are
+    // bounded by Font::kMaxFileBytes.
+    static constexpr std::size_t kMaxManifestBytes = std::size_t(4) << 20;
+    static constexpr std::size_t kMaxTextBytes = std::size_t(4) << 20;
+    static constexpr std::size_t kMaxPictureBytes = std::size_t(64) << 20;
+    static constexpr std::size_t kMaxBinaryBytes = std::size_t(64) << 20;
+
     struct Entry {
         String id;
         String path;       // relative to the root, as the manifest gives it
@@ -36,22 +49,36 @@ public:
 
     // Reads a manifest. rootPath empty: the manifest's own "rootPath", relative to the
     // manifest's folder (the manifest's folder when it has none); a "rootPath" that is
-    // absolute or leaves the folder holding the manifest's folder (the game's) is refused. A missing, empty or
-    // malformed manifest gives null and one line naming the file; entries lacking a field
-    // are skipped with a line each.
+    // absolute or leaves the folder holding the manifest's folder (the game's) is refused,
+    // and so is a manifest file that leads out of it. Files are then read only from inside
+    // the game's folder (inside the given root, where one is given). A missing, empty,
+    // malformed or oversized manifest gives null and one line naming the file; entries
+    // lacking a field are skipped with a line each.
     static std::shared_ptr<AssetLibrary> fromManifest(const String& manifestPath, const String& rootPath);
-    // A library over entries given directly (tests, libraries made in code).
-    AssetLibrary(std::vector<Entry> entries, String rootPath, String source = u"");
+    // A library over entries given directly (tests, libraries made in code). Its files are
+    // read only from inside the folder `confinedTo` where that is given (a real path, as
+    // realFolder gives it), from anywhere otherwise.
+    AssetLibrary(std::vector<Entry> entries, String rootPath, String source = u"",
+                 std::string confinedTo = {});
 
     bool exists(const String& id) const;
     std::vector<String> list() const;
     const Entry* entry(const String& id) const;
     const String& rootPath() const { return rootPath_; }
 
-    std::optional<String> getText(const String& id);
+    // maxBytes: the bound of this kind of text (kMaxTextBytes where none is given).
+    std::optional<String> getText(const String& id,
+                                  std::optional<std::size_t> maxBytes = std::nullopt);
+    // The picture of the id: one object for every user of the ids naming the same file, so
+    // a user draws it into a bitmap of its own rather than into it. useCache false: an
+    // object of the caller's own, neither taken from the caches nor kept in them.
     std::shared_ptr<BitmapData> getBitmapData(const String& id, bool useCache = true);
     std::shared_ptr<Font> getFont(const String& id, bool useCache = true);
     std::optional<std::string> getBytes(const String& id);
+    // The entry's file, for what opens it itself (a font), where it may be read: a regular
+    // file inside the library's folder within the bound of its kind. Null, and one line
+    // naming the file, otherwise.
+    std::optional<String> checkedFile(const String& id);
 
     std::vector<String> preloadIds() const;
     // While one lives, libraries report nothing on its thread (a worker that reads ahead
@@ -73,13 +100,19 @@ private:
     static std::shared_ptr<AssetLibrary> fromJson(const nlohmann::json& doc,
                                                   const String& manifestPath,
                                                   const String& rootPath);
-    std::optional<std::string> readFile(const String& id, const Entry** found);
+    std::optional<std::string> readFile(const String& id, const Entry** found,
+                                        std::optional<std::size_t> maxBytes = std::nullopt);
+    // Reads and decodes the id's picture (or takes it from the read-ahead), reporting a
+    // failure; `shared`: through the cache of pictures by file.
+    std::shared_ptr<BitmapData> loadPicture(const String& id, bool shared);
 
     std::vector<Entry> entries_;
     std::map<String, size_t> byId_;
     String rootPath_;
     String source_;
-    std::map<String, std::shared_ptr<BitmapData>> bitmaps_;
+    std::string confinedTo_;  // real path of the folder files must lie in; empty: anywhere
+    std::map<String, std::shared_ptr<BitmapData>> bitmaps_;            // by id; null: failed
+    std::map<std::string, std::shared_ptr<BitmapData>> pictureFiles_;  // by file; null: failed
     std::map<String, std::shared_ptr<Font>> fonts_;
 };
 

@@ -27,7 +27,8 @@ std::shared_ptr<AssetLibrary> resolve(const String& id, String& local) {
     }
     auto it = libraries().find(name);
     if (it == libraries().end() || !it->second) {
-        std::cerr << "Assets: no library \"" << toUtf8(name) << "\" for \"" << toUtf8(id) << "\"\n";
+        std::cerr << "Assets: no library \"" << nameForMessage(toUtf8(name)) << "\" for \""
+                  << nameForMessage(toUtf8(id)) << "\"\n";
         return nullptr;
     }
     return it->second;
@@ -48,7 +49,8 @@ std::shared_ptr<AssetLibrary> Assets::getLibrary(const String& name) {
 std::shared_ptr<AssetLibrary> Assets::loadLibrary(const String& name) {
     auto it = libraryPaths().find(name);
     if (it == libraryPaths().end()) {
-        std::cerr << "Assets: no manifest path for the library \"" << toUtf8(name) << "\"\n";
+        std::cerr << "Assets: no manifest path for the library \"" << nameForMessage(toUtf8(name))
+                  << "\"\n";
         return nullptr;
     }
     auto lib = AssetLibrary::fromManifest(it->second, u"");
@@ -77,10 +79,10 @@ bool Assets::exists(const String& id) {
     return lib && lib->exists(local);
 }
 
-std::optional<String> Assets::getText(const String& id) {
+std::optional<String> Assets::getText(const String& id, std::optional<std::size_t> maxBytes) {
     String local;
     auto lib = resolve(id, local);
-    return lib ? lib->getText(local) : std::nullopt;
+    return lib ? lib->getText(local, maxBytes) : std::nullopt;
 }
 
 std::shared_ptr<BitmapData> Assets::getBitmapData(const String& id, bool useCache) {

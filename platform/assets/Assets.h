@@ -23,7 +23,9 @@ public:
     static void unloadAll();
 
     static bool exists(const String& id);
-    static std::optional<String> getText(const String& id);
+    // maxBytes: the bound of this kind of text (AssetLibrary::kMaxTextBytes where none is given).
+    static std::optional<String> getText(const String& id,
+                                         std::optional<std::size_t> maxBytes = std::nullopt);
     static std::shared_ptr<BitmapData> getBitmapData(const String& id, bool useCache = true);
     static std::shared_ptr<Font> getFont(const String& id, bool useCache = true);
     static std::optional<std::string> getBytes(const String& id);

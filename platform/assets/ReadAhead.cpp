@@ -1,5 +1,7 @@
 #include "platform/assets/ReadAhead.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "platform/assets/AssetLibrary.h"
+#include "platform/core/Busy.h"
 #include "platform/display/BitmapData.h"
 
 namespace plat::readAhead {
@@ -21,7 +24,9 @@ struct Worker {
     std::thread thread;
     bool started = false;
     bool listed = false;  // the manifest has been read (or could not be)
-    bool stopping = false;
+    // Read by the decoding between its rows and scans too, so that stop (at exit) has the
+    // worker back at once, not after the picture in hand.
+    std::atomic<bool> stopping = false;
     std::set<std::string> pending;  // listed, not decoded yet
     std::map<std::string, std::shared_ptr<BitmapData>> done;
 
@@ -52,8 +57,9 @@ struct Worker {
         for (const auto& [id, file] : pictures) {
             std::shared_ptr<BitmapData> picture;
             try {
-                if (stopped()) break;
-                if (auto bytes = library->getBytes(id)) picture = BitmapData::fromBytes(*bytes);
+                if (stopping) break;
+                if (auto bytes = library->getBytes(id))
+                    picture = BitmapData::fromBytes(*bytes, [this] { return stopping.load(); });
             } catch (...) {
                 picture.reset();
             }
@@ -69,16 +75,8 @@ struct Worker {
         changed.notify_all();
     }
 
-    bool stopped() {
-        std::lock_guard lock(mutex);
-        return stopping;
-    }
-
     void stop() {
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-        }
+        stopping = true;
         if (thread.joinable()) thread.join();
         std::lock_guard lock(mutex);
         started = listed = stopping = false;
@@ -115,7 +113,14 @@ std::shared_ptr<BitmapData> take(const std::string& file) {
     Worker& w = worker();
     std::unique_lock lock(w.mutex);
     if (!w.started) return nullptr;
-    w.changed.wait(lock, [&] { return w.listed && !w.pending.count(file); });
+    // The main thread waits here while the worker decodes: now and then it looks up from the
+    // wait, unlocked, to answer a request to quit.
+    while (!w.changed.wait_for(lock, std::chrono::milliseconds(20),
+                               [&] { return w.listed && !w.pending.count(file); })) {
+        lock.unlock();
+        busy::poll();
+        lock.lock();
+    }
     auto it = w.done.find(file);
     if (it == w.done.end()) return nullptr;
     auto picture = std::move(it->second);

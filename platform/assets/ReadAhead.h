@@ -22,11 +22,12 @@ void start(const String& manifestPath);
 
 // The picture the worker decoded from the file (the path as the library joins its root and
 // the entry's path), handed out once; null when the file is not among the worker's, was taken
-// already, or could not be read or decoded.
+// already, or could not be read or decoded. Waits while the worker has the file in hand,
+// calling busy::poll meanwhile.
 std::shared_ptr<BitmapData> take(const std::string& file);
 
-// Stops the worker after the picture in hand and drops what was not taken; start works again
-// afterwards. Runs at exit too.
+// Stops the worker, its decoding in hand abandoned between two rows, and drops what was not
+// taken; start works again afterwards. Runs at exit too.
 void stop();
 
 }  // namespace readAhead

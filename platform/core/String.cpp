@@ -116,4 +116,31 @@ std::string toUtf8(StringView text) {
     return out;
 }
 
+std::string nameForMessage(std::string_view utf8) {
+    auto isLead = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+    size_t count = 0;
+    for (char c : utf8) count += isLead(c);
+    std::string cut;
+    if (count <= kNameInMessage) {
+        cut = utf8;
+    } else {
+        // The first `head` code points, "…", the last `tail`.
+        const size_t head = (kNameInMessage - 1) / 2, tail = kNameInMessage - 1 - head;
+        size_t headEnd = 0, seen = 0;
+        while (headEnd < utf8.size() && !(isLead(utf8[headEnd]) && seen++ == head)) ++headEnd;
+        size_t tailStart = utf8.size();
+        for (seen = 0; tailStart > headEnd && seen < tail;)
+            if (isLead(utf8[--tailStart])) ++seen;
+        cut = std::string(utf8.substr(0, headEnd)) + "\xE2\x80\xA6" +
+              std::string(utf8.substr(tailStart));
+    }
+    // Through UTF-16 and back: what is invalid becomes U+FFFD.
+    String text = fromUtf8(cut);
+    for (char16_t& u : text)
+        if (u < 0x20 || u == 0x7F) u = u'?';
+    return toUtf8(text);
+}
+
+String nameForMessage(StringView text) { return fromUtf8(nameForMessage(toUtf8(text))); }
+
 }  // namespace plat

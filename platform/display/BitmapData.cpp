@@ -141,6 +141,8 @@ uint64_t BitmapData::changeEpoch() { return epoch.load(std::memory_order_relaxed
 void BitmapData::recordDamage(const Rectangle& r) {
     if (r.isEmpty()) return;
     epoch.fetch_add(1, std::memory_order_relaxed);
+    // Drawn on: these pixels are the content now.
+    resampledFrom_.reset();
     // An older rectangle inside this one tells a viewer nothing more: clearing a layer
     // repeats the rectangles its last drawing recorded.
     std::erase_if(damage_, [&](const DamageEntry& e) { return containsRect(r, e.rect); });
@@ -169,6 +171,26 @@ bool BitmapData::damageSince(uint64_t since, std::vector<Rectangle>& out) const 
                                       [&](const DamageEntry& e) { return e.version <= since; });
     for (auto it = first; it != damage_.end(); ++it) out.push_back(it->rect);
     return true;
+}
+
+void BitmapData::setResampledFrom(std::shared_ptr<BitmapData> content) {
+    // One level at most: a copy of a copy is a copy of the same content, and a content holds
+    // none of its own, so no chain or cycle keeps old pixels alive.
+    if (content) {
+        if (auto deeper = content->resampledFrom()) {
+            content = std::move(deeper);
+        } else {
+            content->resampledFrom_.reset();
+        }
+    }
+    if (content.get() == this) content.reset();
+    resampledFromVersion_ = content ? content->version_ : 0;
+    resampledFrom_ = std::move(content);
+}
+
+std::shared_ptr<BitmapData> BitmapData::resampledFrom() const {
+    if (!resampledFrom_ || resampledFrom_->version_ != resampledFromVersion_) return nullptr;
+    return resampledFrom_;
 }
 
 void BitmapData::addInk(const Rectangle& r) {
@@ -522,6 +544,41 @@ struct JpegErrors {
 
 void jpegQuiet(j_common_ptr) {}
 
+// The work a JPEG's scans may ask for, in passes over the picture's blocks. Each scan of a
+// progressive picture walks every block of the components it covers, even a scan that
+// carries no data: 10,000 empty scans over an 8192 x 4096 picture take half a minute and fit
+// in 100 KB. Encoders ask for far less: libjpeg's own progression, which its tools and most
+// programs use, walks each block 6 times at most (grey and CMYK; 4.7 to 5.3 for colour).
+// A picture whose scans ask for more is refused at the first scan past the bound: up to it,
+// the scans cost a small part of what a large progressive picture costs anyway.
+constexpr uint64_t kMaxJpegPasses = 16;
+
+// libjpeg calls the monitor before each row and each scan it reads: it counts the blocks of
+// every new scan and refuses the picture past the bound, and gives up when told to stop.
+struct JpegProgress {
+    jpeg_progress_mgr mgr;
+    const std::function<bool()>* stop;
+    uint64_t pictureBlocks = 0;  // of every component
+    uint64_t scanBlocks = 0;     // of the scans met so far
+    int scan = 0;
+};
+
+uint64_t blocksOf(const jpeg_component_info& c) {
+    return uint64_t(c.width_in_blocks) * c.height_in_blocks;
+}
+
+void jpegMonitor(j_common_ptr common) {
+    auto* progress = reinterpret_cast<JpegProgress*>(common->progress);
+    const auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    if (info->input_scan_number != progress->scan) {
+        progress->scan = info->input_scan_number;
+        for (int i = 0; i < info->comps_in_scan; ++i)
+            progress->scanBlocks += blocksOf(*info->cur_comp_info[i]);
+        if (progress->scanBlocks > kMaxJpegPasses * progress->pictureBlocks) jpegFail(common);
+    }
+    if (*progress->stop && (*progress->stop)()) jpegFail(common);
+}
+
 // Where a decoder writes: called once with the picture's size, it gives the first row of an
 // ARGB32 buffer and its stride in pixels, or null to give up.
 struct PictureTarget {
@@ -532,7 +589,8 @@ struct PictureTarget {
 // Decodes a JPEG with libjpeg: the announced size is checked before anything is allocated,
 // and CMYK pictures (YCCK included) are turned into RGB, inverted as Adobe writes them. Only
 // libjpeg's own frames lie between the longjmp and its setjmp, so nothing is left unfreed.
-bool decodeJpeg(const std::string& bytes, PictureTarget& target) {
+bool decodeJpeg(const std::string& bytes, PictureTarget& target,
+                const std::function<bool()>& stop) {
     jpeg_decompress_struct info;
     JpegErrors errors;
     info.err = jpeg_std_error(&errors.mgr);
@@ -543,6 +601,9 @@ bool decodeJpeg(const std::string& bytes, PictureTarget& target) {
         return false;
     }
     jpeg_create_decompress(&info);
+    JpegProgress progress{{}, &stop};
+    progress.mgr.progress_monitor = jpegMonitor;
+    info.progress = &progress.mgr;
     // A progressive picture keeps all its coefficients (2 bytes a sample) until the end: this
     // holds those of the largest picture allowed in four full-size components, with room to
     // work; past it decoding fails instead of growing.
@@ -554,6 +615,8 @@ bool decodeJpeg(const std::string& bytes, PictureTarget& target) {
         jpeg_destroy_decompress(&info);
         return false;
     }
+    for (int i = 0; i < info.num_components; ++i)
+        progress.pictureBlocks += blocksOf(info.comp_info[i]);
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     const bool inverted = cmyk && info.saw_Adobe_marker;
     // Straight into the buffer's byte order: B, G, R, A in memory on a little-endian machine.
@@ -627,7 +690,8 @@ void pngQuiet(png_structp, png_const_charp) {}
 // 16-bit pictures are expanded, and a transparency chunk becomes alpha. Sets `alpha` when the
 // picture can hold transparency (an alpha channel, a palette or a transparency chunk). Only
 // libpng's own frames lie between its longjmp and the setjmp here.
-bool decodePng(const std::string& bytes, PictureTarget& target, bool& alpha) {
+bool decodePng(const std::string& bytes, PictureTarget& target, bool& alpha,
+               const std::function<bool()>& stop) {
     PngSource src{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngQuiet);
     if (!png) return false;
@@ -642,6 +706,11 @@ bool decodePng(const std::string& bytes, PictureTarget& target, bool& alpha) {
     }
     png_set_read_fn(png, &src, pngRead);
     png_set_user_limits(png, BitmapData::kMaxSide, BitmapData::kMaxSide);
+    // The pixels need the critical chunks and transparency alone. libpng would inflate and
+    // keep every text chunk (up to 8 MB each, any number of them), colour profile and unknown
+    // chunk: -1 names every ancillary chunk it knows but tRNS, and with the unknown ones
+    // they are skipped, read through a small buffer on the stack and dropped.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
     const int colorType = png_get_color_type(png, info);
@@ -670,9 +739,12 @@ bool decodePng(const std::string& bytes, PictureTarget& target, bool& alpha) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    for (int pass = 0; pass < passes; ++pass)
-        for (png_uint_32 y = 0; y < height; ++y)
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            if (stop && stop()) png_longjmp(png, 1);
             png_read_row(png, reinterpret_cast<png_bytep>(out + size_t(y) * stride), nullptr);
+        }
+    }
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }
@@ -702,7 +774,8 @@ bool BitmapData::sizeAllowed(int64_t w, int64_t h) {
     return w >= 0 && h >= 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
 }
 
-std::shared_ptr<BitmapData> BitmapData::fromBytes(const std::string& bytes) {
+std::shared_ptr<BitmapData> BitmapData::fromBytes(const std::string& bytes,
+                                                  const std::function<bool()>& stop) {
     if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return nullptr;
     const Codec codec = codecOf(bytes);
     std::shared_ptr<BitmapData> out;
@@ -724,10 +797,10 @@ std::shared_ptr<BitmapData> BitmapData::fromBytes(const std::string& bytes) {
         }
     } target(out, hasAlpha);
     if (codec == Codec::Jpeg) {
-        if (!decodeJpeg(bytes, target)) return nullptr;
+        if (!decodeJpeg(bytes, target, stop)) return nullptr;
     } else {
         if (codec != Codec::Png || !pngSizeAllowed(bytes) || pngHeaderIncomplete(bytes)) return nullptr;
-        if (!decodePng(bytes, target, hasAlpha)) return nullptr;
+        if (!decodePng(bytes, target, hasAlpha, stop)) return nullptr;
     }
     bool anyInk = false;
     for (int y = 0; y < out->height_; ++y) {

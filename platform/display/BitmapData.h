@@ -8,6 +8,7 @@
 // rectangles outside which every pixel is fully transparent; clearing the bitmap touches and
 // damages only the ink.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,8 +48,14 @@ public:
 
     // PNG or JPEG bytes; null when they do not decode, are of another format, or when the size
     // their header announces is over the limits above (checked before any pixel is allocated).
-    // 4-component JPEGs are read as CMYK and come out opaque RGB.
-    static std::shared_ptr<BitmapData> fromBytes(const std::string& bytes);
+    // 4-component JPEGs are read as CMYK and come out opaque RGB. Only what a picture needs is
+    // read: a PNG's text, colour profile and other ancillary chunks (all but transparency) are
+    // skipped unread, and a JPEG of more scans than any encoder writes is refused.
+    // Decoding the largest picture takes a while: `stop`, when given, is asked between rows
+    // (and between a progressive JPEG's scans), on the decoding thread, and a true answer
+    // ends the decoding with null. It must not throw.
+    static std::shared_ptr<BitmapData> fromBytes(const std::string& bytes,
+                                                 const std::function<bool()>& stop = {});
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -104,6 +111,14 @@ public:
     // Where the bitmap may hold non-transparent pixels.
     const std::vector<Rectangle>& ink() const { return ink_; }
 
+    // The content these pixels are a re-sampled copy of (a picture, or a bitmap as it was
+    // last drawn), kept so that the next re-sampling starts from it and not from this copy.
+    // Any change to the pixels here lets go of it; it is not given once the content itself
+    // has changed since it was set. Null where there is none. Setting a copy stands for its
+    // own content; this bitmap itself counts as none.
+    void setResampledFrom(std::shared_ptr<BitmapData> content);
+    std::shared_ptr<BitmapData> resampledFrom() const;
+
     // Opaque handle to the Cairo surface, for the platform's backends.
     void* nativeSurface() const;
 
@@ -138,6 +153,8 @@ private:
     uint64_t historyStart_ = 1;  // versions up to this one are unknown in detail
     std::vector<DamageEntry> damage_;
     std::vector<Rectangle> ink_;
+    std::shared_ptr<BitmapData> resampledFrom_;
+    uint64_t resampledFromVersion_ = 0;
 };
 
 }  // namespace plat

@@ -5,6 +5,7 @@
 // Text asks for a font by name; a name that is not registered (or whose file does not load)
 // falls back to the first registered font that loads, else to BIZ UDPMincho from the
 // system's font folder, so text is drawn even before the game registers anything.
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,10 @@ public:
 
     // For tests: forget every registered font.
     static void clearRegistry();
+
+    // The largest font file opened: CJK fonts run to tens of megabytes; a larger file, or
+    // one that is not a regular file, is refused with one line naming it.
+    static constexpr std::size_t kMaxFileBytes = std::size_t(64) << 20;
 
     static constexpr const char* kFallbackPath =
         "/usr/share/fonts/truetype/bizud-mincho/BIZUDPMincho-Regular.ttf";

@@ -6,11 +6,15 @@
 #include FT_SIZES_H
 #include <hb-ot.h>
 #include <hb.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <unordered_map>
+
+#include "platform/core/File.h"
+#include "platform/text/Font.h"
 
 namespace plat {
 
@@ -28,6 +32,17 @@ struct FtLibrary {
 std::shared_ptr<FtLibrary> ftLibrary() {
     static std::shared_ptr<FtLibrary> lib = std::make_shared<FtLibrary>();
     return lib;
+}
+
+struct Mapping {
+    void* data;
+    std::size_t size;
+};
+
+void unmap(void* mapping) {
+    auto* m = static_cast<Mapping*>(mapping);
+    ::munmap(m->data, m->size);
+    delete m;
 }
 
 std::map<std::string, std::weak_ptr<FontFace>>& openFaces() {
@@ -48,8 +63,8 @@ int64_t toFixed(double pixelSize) { return std::llround(pixelSize * 64.0); }
 struct FontFace::Impl {
     std::string path;
     std::string family;
-    // The file, mapped read-only where the system can (else read once): FreeType and
-    // HarfBuzz both read from it, and only the pages they touch take memory.
+    // The file, mapped read-only: FreeType and HarfBuzz both read from it, and only the
+    // pages they touch take memory.
     hb_blob_t* blob = nullptr;
     std::shared_ptr<FtLibrary> library;
     FT_Face face = nullptr;
@@ -98,20 +113,28 @@ std::shared_ptr<FontFace> FontFace::open(const std::string& path, std::string* e
         if (error) *error = why;
         return nullptr;
     };
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        return fail("cannot open font file \"" + path + "\"");
+    FileRead found;
+    const int fd = openRegularFile(path, Font::kMaxFileBytes, {}, found);
+    if (fd < 0) {
+        if (found.refusal == FileRead::Refusal::missing)
+            return fail("cannot open font file \"" + path + "\"");
+        return fail("cannot open font file \"" + path + "\": " + found.why);
     }
+    // An empty file is no font rather than unreadable.
+    if (found.size == 0) {
+        ::close(fd);
+        return fail("\"" + path + "\" is not a font file");
+    }
+    void* mapped = ::mmap(nullptr, found.size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED) return fail("cannot read font file \"" + path + "\"");
     auto impl = std::make_unique<Impl>();
     impl->path = path;
-    impl->blob = hb_blob_create_from_file_or_fail(path.c_str());
-    if (!impl->blob) {
-        // An empty file gives no blob either; it is no font rather than unreadable.
-        if (std::filesystem::file_size(path, ec) == 0 && !ec) {
-            return fail("\"" + path + "\" is not a font file");
-        }
+    impl->blob =
+        hb_blob_create(static_cast<const char*>(mapped), static_cast<unsigned int>(found.size),
+                       HB_MEMORY_MODE_READONLY, new Mapping{mapped, found.size}, unmap);
+    if (!impl->blob || hb_blob_get_length(impl->blob) == 0)
         return fail("cannot read font file \"" + path + "\"");
-    }
     unsigned int length = 0;
     const char* data = hb_blob_get_data(impl->blob, &length);
     impl->library = ftLibrary();

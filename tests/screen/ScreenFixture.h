@@ -132,11 +132,14 @@ protected:
             std::ofstream(path, std::ios::binary) << content;
             assets.push_back({{"id", id}, {"path", id}, {"type", typeOf(id)}});
         }
-        // The stage font, for the text drawn into the grid and the backlog.
+        // The stage font, for the text drawn into the grid and the backlog. Inside the
+        // folder, as the library reads nothing from outside it: a hard link, else a copy.
         std::filesystem::create_directories(root / "data/font");
-        std::filesystem::create_symlink(
-            "/usr/share/fonts/truetype/bizud-mincho/BIZUDPMincho-Regular.ttf",
-            root / "data/font/BIZUDPMincho-Regular.ttf");
+        const std::filesystem::path font =
+            "/usr/share/fonts/truetype/bizud-mincho/BIZUDPMincho-Regular.ttf";
+        std::error_code ec;
+        std::filesystem::create_hard_link(font, root / "data/font/BIZUDPMincho-Regular.ttf", ec);
+        if (ec) std::filesystem::copy_file(font, root / "data/font/BIZUDPMincho-Regular.ttf");
         assets.push_back({{"id", "data/font/BIZUDPMincho-Regular.ttf"},
                           {"path", "data/font/BIZUDPMincho-Regular.ttf"},
                           {"type", "FONT"}});

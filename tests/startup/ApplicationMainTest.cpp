@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -94,6 +95,64 @@ TEST(WindowAttributes, AContextFieldReplacesTheWholeRecord) {
     EXPECT_EQ(c->get(u"vsync"), Dynamic(true));
     EXPECT_FALSE(c->has(u"depth"));
     EXPECT_FALSE(c->has(u"stencil"));
+}
+
+namespace {
+
+// Every attribute the command line can set, window and context, as text.
+std::vector<std::string> flat(const Record& window) {
+    std::vector<std::string> out;
+    for (const auto& [name, value] : window.fields())
+        if (!value.isRecord()) out.push_back(plat::toUtf8(name + u"=" + value.toString()));
+    for (const auto& [name, value] : window.get(u"context").asRecord()->fields())
+        out.push_back(plat::toUtf8(name + u"=" + value.toString()));
+    return out;
+}
+
+}  // namespace
+
+// A number the attribute cannot mean is named on stderr, one line, as a wrong type is, and
+// the game's own value stays; the options after it still apply.
+TEST(WindowOptions, OutOfRangeValuesAreNamedAndTheDefaultKept) {
+    const std::vector<std::string> defaults = flat(*ApplicationMain::windowAttributes(nullptr));
+    const char* outOfRange[] = {
+        "--window-width=0",
+        "--window-width=-5",
+        "--window-width=16385",
+        "--window-height=-5",
+        "--window-height=0",
+        "--window-height=16385",
+        "--window-x=32768",
+        "--window-x=-32769",
+        "--window-x=left",
+        "--window-x",
+        "--window-y=99999",
+        "--window-y=true",
+        "--window-frame-rate=0",
+        "--window-frameRate=-30",
+        "--window-frame-rate=1001",
+        "--window-background=-1",
+        "--window-background=0x1000000",
+        "--window-background=0xFF000000",
+        "--window-antialiasing=-1",
+        "--window-color-depth=0",
+        "--window-colorDepth=33",
+    };
+    for (std::string arg : outOfRange) {
+        SCOPED_TRACE(arg);
+        auto attributes = ApplicationMain::windowAttributes(nullptr);
+        std::string last = "--window-title=after";
+        char* argv[] = {const_cast<char*>("Quenda2"), arg.data(), last.data()};
+        ::testing::internal::CaptureStderr();
+        plat::System::parseArguments(*attributes, 3, argv);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find(arg + ":"), std::string::npos)
+            << "the line names the option and its value: " << err;
+        EXPECT_EQ(attributes->get(u"title"), Dynamic(u"after"));
+        attributes->set(u"title", u"Quenda2");
+        EXPECT_EQ(flat(*attributes), defaults);
+    }
 }
 
 // Through create itself, in a child process since create ends the process: the

@@ -1,13 +1,20 @@
 // File functions, each test in a working directory of its own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
-
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/core/Error.h"
@@ -294,5 +301,196 @@ TEST_F(SaveLoad, SaveAddAppendsWithoutRewritingWhatIsThere) {
         std::ofstream("Save/n.dat", std::ios::binary | std::ios::trunc) << before;
         SAVE_LOAD::SaveAdd(u"n", u"x");
         EXPECT_EQ(read("Save/n.dat"), before + "x\n") << before.size();
+    }
+}
+
+namespace {
+
+// What stands at a path, to tell that a save left it alone.
+struct Standing {
+    fs::file_type type;
+    fs::perms perms;
+    std::string content;  // of a regular file
+    bool operator==(const Standing&) const = default;
+};
+
+Standing standing(const fs::path& p) {
+    const fs::file_status st = fs::symlink_status(p);
+    return {st.type(), st.permissions(), st.type() == fs::file_type::regular ? read(p) : ""};
+}
+
+std::vector<std::string> temporariesIn(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind(".save-", 0) == 0)
+            found.push_back(e.path().filename().string());
+    return found;
+}
+
+// A socket file: neither a regular file nor a FIFO, as a device would be.
+void makeSocket(const fs::path& p) {
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, p.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << p;
+    ::close(s);
+}
+
+// Runs f in a child that an alarm ends after 5 s, so a read that waits fails the test
+// instead of hanging it; true when the child ran f to its end.
+bool endsAtOnce(const std::function<void()>& f) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(5);
+        f();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// A save file that is a link is written through only to a regular file the user may write
+// (or to nothing yet); a FIFO, a socket (standing in for a device), a folder or a file
+// without write bits stays exactly as it was, and so does a save file that is itself not a
+// regular file. Nothing is raised, and no temporary is left.
+TEST_F(SaveLoad, ASaveReplacesOnlyARegularFileTheUserMayWrite) {
+    fs::create_directories("Save");
+    fs::create_directories("out");
+    ASSERT_EQ(::mkfifo("out/fifo", 0644), 0);
+    makeSocket(dir_ / "out/socket");
+    testsupport::writeFile("out/readonly", "read only");
+    fs::permissions("out/readonly",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_directories("out/folder");
+    testsupport::writeFile("out/writable", "old");
+    struct Case {
+        const char* saveName;
+        const char* target;  // what the save file links to; null: the save file itself
+        bool written;
+    };
+    const Case cases[] = {
+        {"fifo", "../out/fifo", false},         {"socket", "../out/socket", false},
+        {"readonly", "../out/readonly", false}, {"folder", "../out/folder", false},
+        {"writable", "../out/writable", true},  {"new", "../out/new", true},
+        {"chain", "fifo.dat", false},  // a link to the link to the FIFO
+    };
+    for (const Case& c : cases)
+        fs::create_symlink(c.target, std::string("Save/") + c.saveName + ".dat");
+    ASSERT_EQ(::mkfifo("Save/ownfifo.dat", 0644), 0);
+    makeSocket(dir_ / "Save/ownsocket.dat");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saveName);
+        const fs::path link = std::string("Save/") + c.saveName + ".dat";
+        const fs::path target = fs::path("Save") / c.target;
+        const Standing before = standing(target);
+        const plat::String name = plat::fromUtf8(c.saveName);
+        EXPECT_NO_THROW(SAVE_LOAD::Save(name, u"saved"));
+        EXPECT_NO_THROW(SAVE_LOAD::SaveAdd(name, u"line"));
+        EXPECT_TRUE(fs::is_symlink(link));
+        if (c.written) {
+            EXPECT_EQ(read(target), "savedline\n");
+        } else {
+            EXPECT_TRUE(standing(target) == before);
+        }
+    }
+    for (const char* own : {"Save/ownfifo.dat", "Save/ownsocket.dat"}) {
+        SCOPED_TRACE(own);
+        const Standing before = standing(own);
+        const std::string name(own + 5, std::strlen(own) - 9);
+        EXPECT_NO_THROW(SAVE_LOAD::Save(plat::fromUtf8(name), u"saved"));
+        EXPECT_TRUE(standing(own) == before);
+    }
+    EXPECT_TRUE(temporariesIn("Save").empty());
+    EXPECT_TRUE(temporariesIn("out").empty());
+}
+
+// Reading a save or a picture that is no regular file, or is larger than a save or a
+// picture may be, fails at once: Load raises naming the file, SaveAdd adds nothing, getImage
+// gives the placeholder. The large file is sparse: it takes no room on disk.
+TEST_F(SaveLoad, ReadsRefuseFifosAndOversizedFilesAtOnce) {
+    fs::create_directories("Save");
+    ASSERT_EQ(::mkfifo("Save/fifo.dat", 0644), 0);
+    ASSERT_EQ(::mkfifo("fifo.png", 0644), 0);
+    testsupport::writeFile("Save/huge.dat", "");
+    fs::resize_file("Save/huge.dat", (std::uintmax_t(64) << 20) + 1);
+    testsupport::writeFile("huge.png", "");
+    fs::resize_file("huge.png", (std::uintmax_t(64) << 20) + 1);
+    for (const char* name : {"fifo", "huge"}) {
+        SCOPED_TRACE(name);
+        const plat::String save = plat::fromUtf8(name);
+        const std::string error = testsupport::errorOf([&] { SAVE_LOAD::Load(save); });
+        EXPECT_NE(error.find(std::string("Save/") + name + ".dat"), std::string::npos) << error;
+        EXPECT_TRUE(endsAtOnce([&] { SAVE_LOAD::SaveAdd(save, u"x"); }));
+        EXPECT_TRUE(endsAtOnce([&] {
+            if (!isPlaceholder(*SAVE_LOAD::getImage(plat::fromUtf8(std::string(name) + ".png"))))
+                ::_exit(1);
+        }));
+    }
+    EXPECT_TRUE(fs::is_fifo("Save/fifo.dat"));
+    EXPECT_EQ(fs::file_size("Save/huge.dat"), (std::uintmax_t(64) << 20) + 1);
+}
+
+// A save killed at any moment keeps the old content or the new one whole, and leaves at
+// most the temporary of the last kill, which the next save clears.
+TEST_F(SaveLoad, SavesKilledMidWriteLeaveNoTemporaryBehind) {
+    const std::string a(4 << 20, 'a'), b(4 << 20, 'b');
+    const plat::String dataA = plat::fromUtf8(a), dataB = plat::fromUtf8(b);
+    SAVE_LOAD::Save(u"n", dataA);
+    unsigned seed = 7;
+    for (int i = 0; i < 50; ++i) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (bool flip = false;; flip = !flip) SAVE_LOAD::Save(u"n", flip ? dataA : dataB);
+        }
+        seed = seed * 1103515245u + 12345u;
+        ::usleep(2000 + (seed >> 16) % 30000);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        const std::string now = read("Save/n.dat");
+        ASSERT_TRUE(now == a || now == b)
+            << "torn after kill " << i << ": " << now.size() << " bytes";
+    }
+    EXPECT_LE(temporariesIn("Save").size(), 1u);
+    SAVE_LOAD::Save(u"n", u"after");
+    EXPECT_TRUE(temporariesIn("Save").empty());
+}
+
+// Temporaries of our name pattern that no live save holds are cleared by the next save in
+// their folder; one a save holds (locked), and files of other names, stay.
+TEST_F(SaveLoad, ASaveClearsStaleTemporariesOnly) {
+    fs::create_directories("Save");
+    for (const char* name :
+         {"Save/.save-AbC123", "Save/.save-zzzzzz", "Save/.save-long123", "Save/.saved-abcdef"})
+        testsupport::writeFile(name, "left");
+    testsupport::writeFile("Save/.save-HELD00", "in use");
+    const int held = ::open("Save/.save-HELD00", O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    testsupport::writeFile("elsewhere", "kept");
+    fs::create_symlink("../elsewhere", "Save/.save-link00");
+    SAVE_LOAD::Save(u"n", u"x");
+    std::vector<std::string> left = temporariesIn("Save");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".save-HELD00", ".save-link00", ".save-long123"}));
+    EXPECT_EQ(read("elsewhere"), "kept");
+    ::close(held);
+    SAVE_LOAD::Save(u"n", u"y");
+    EXPECT_FALSE(fs::exists("Save/.save-HELD00")) << "cleared once nothing holds it";
+}
+
+// A new save file gets the mode that creating a file gives under the umask.
+TEST_F(SaveLoad, ANewSaveFileFollowsTheUmask) {
+    for (mode_t mask : {mode_t(022), mode_t(077), mode_t(027)}) {
+        const mode_t old = ::umask(mask);
+        fs::remove("Save/n.dat");
+        SAVE_LOAD::Save(u"n", u"x");
+        ::umask(old);
+        struct stat st;
+        ASSERT_EQ(::stat("Save/n.dat", &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
     }
 }

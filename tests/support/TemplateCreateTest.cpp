@@ -1,6 +1,7 @@
 // The layout creation pass.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "platform/core/Error.h"
@@ -381,6 +382,35 @@ TEST(TemplateSubstitute, ACycleIsNamedWithItsLoopAndPlaceholder) {
     }
 }
 
+// The bound holds for the text that results: a thousand placeholders filled with a value of
+// 999,000 characters raise at once instead of building a billion characters.
+TEST(TemplateSubstitute, TheResultStaysWithinItsBound) {
+    String text = u"<l>";
+    for (int i = 0; i < 1000; ++i) text += u"${v}";
+    text += u"</l>";
+    const auto big = plat::Dynamic(Record::make({{u"v", String(999'000, u'x')}}));
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        TEMPLATE::substitute(text, big, u"k", u"rows");
+        ADD_FAILURE() << "no error";
+    } catch (const plat::Error& e) {
+        EXPECT_NE(e.message().find(u"loop \"rows\""), String::npos);
+        EXPECT_NE(e.message().find(u"longer than 1000000 characters"), String::npos) << plat::toUtf8(e.message());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Up to the bound itself, the text is filled; a replacement that does not grow the text
+    // never raises.
+    const String fits = TEMPLATE::substitute(u"<l>${v}</l>", big, u"k", u"rows");
+    EXPECT_EQ(fits.size(), 999'000u + 7);
+    const auto exact = plat::Dynamic(Record::make({{u"v", String(1'000'000 - 7, u'x')}}));
+    EXPECT_EQ(TEMPLATE::substitute(u"<l>${v}</l>", exact, u"k", u"rows").size(), 1'000'000u);
+    const auto over = plat::Dynamic(Record::make({{u"v", String(1'000'000 - 6, u'x')}}));
+    EXPECT_THROW(TEMPLATE::substitute(u"<l>${v}</l>", over, u"k", u"rows"), plat::Error);
+    const String longText = u"<l>" + String(1'200'000, u'y') + u"${v}</l>";
+    EXPECT_EQ(TEMPLATE::substitute(longText, plat::Dynamic(Record::make({{u"v", u"z"}})), u"k", u"rows").size(),
+              longText.size() - 3);
+}
+
 // Layout files read through the asset library.
 TEST_F(TemplateCreate, LayoutFilesAndTheirFaults) {
     std::string deep;
@@ -424,6 +454,25 @@ TEST_F(TemplateCreate, LayoutFilesAndTheirFaults) {
         }
         for (const std::string& part : c.inMessage) EXPECT_NE(e.find(part), std::string::npos) << e;
     }
+}
+
+// A loop without "id" in a layout file: the error's own text, after the file's name; and a
+// layout file larger than a layout may be counts as missing, named on stderr.
+TEST_F(TemplateCreate, LayoutFileFaultsNameTheFile) {
+    testsupport::Library()
+        .text("data/noid.xml", "<root><img name=\"a\"/><loop><img/></loop></root>")
+        .text("data/big.xml", "<root>" + std::string(TEMPLATE::maxLayoutBytes, ' ') + "</root>")
+        .install();
+    EXPECT_EQ(errorOf([&] { TEMPLATE::addStage(parent, u"noid"); }),
+              "data/noid.xml: loop is missing attribute id");
+    EXPECT_EQ(errorOf([&] { TEMPLATE::posStage(&parent, u"noid"); }),
+              "data/noid.xml: loop is missing attribute id");
+    ::testing::internal::CaptureStderr();
+    const std::string e = errorOf([&] { TEMPLATE::addStage(parent, u"big"); });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(e.find("data/big.xml"), std::string::npos) << e;
+    EXPECT_NE(err.find("big.xml"), std::string::npos) << err;
+    EXPECT_NE(err.find("allowed"), std::string::npos) << err;
 }
 
 TEST_F(TemplateCreate, DeepNestingInsideALoopRaises) {

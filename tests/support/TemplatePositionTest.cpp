@@ -1,10 +1,13 @@
 // The layout positioning pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/core/Error.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/Sprite.h"
+#include "platform/geom/Matrix.h"
 #include "platform/text/TextField.h"
 #include "platform/ui/Button.h"
 #include "support/TEMPLATE.h"
@@ -433,5 +436,137 @@ TEST_F(TemplatePosition, ImgCanvasesOutOfBoundsRaiseNamingLayoutAndElement) {
         EXPECT_NE(e.find("data/" + std::string(layout) + ".xml"), std::string::npos) << e;
         EXPECT_NE(e.find("img \"i\""), std::string::npos) << e;
         EXPECT_EQ(bitmap->bitmapData(), before) << layout;
+    }
+}
+
+namespace {
+
+// A sharp pattern, where any blur shows: one-pixel stripes of colour over a half-transparent
+// checkerboard.
+void paintPattern(plat::BitmapData& b) {
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x)
+            b.setPixel32(x, y, (x + y) % 2 ? 0x80FF2010u : (x % 3 ? 0xFF10C040u : 0xFF2040FFu));
+}
+
+// What one pass from this content gives: a clear canvas of w x h with the content drawn at
+// w / its width, smoothed.
+std::string onePass(const plat::BitmapData& content, int w, int h) {
+    plat::BitmapData canvas(w, h, true, 0x00FFFFFF);
+    plat::Matrix m;
+    const double k = double(w) / content.width();
+    m.scale(k, k);
+    canvas.draw(content, m, std::nullopt, plat::BlendMode::NORMAL, std::nullopt, true);
+    return canvas.encodePng();
+}
+
+}  // namespace
+
+// Every pass scales the content as it was last drawn, not the copy the pass before left: each
+// size shows what one pass from the content gives, and back at its own size the object shows
+// the content itself again, so a window shrunk and grown back loses nothing.
+TEST_F(TemplatePosition, ImgPassesScaleTheContentNotTheLastCopy) {
+    auto bitmap = add(u"i", 200, 100);
+    paintPattern(*bitmap->bitmapData());
+    const auto drawn = bitmap->bitmapData()->clone();
+    const plat::BitmapData* content = bitmap->bitmapData().get();
+    for (double scale : {0.1, 0.37, 3.0, 0.004, 1.5, 0.5}) {
+        place(R"(<r><img name="i" width="200" height="100"/></r>)", std::nullopt, std::nullopt,
+              scale);
+        const int w = std::max(1, int(200 * scale)), h = std::max(1, int(100 * scale));
+        EXPECT_EQ(bitmap->bitmapData()->encodePng(), onePass(*drawn, w, h)) << scale;
+    }
+    place(R"(<r><img name="i" width="200" height="100"/></r>)");
+    EXPECT_EQ(bitmap->bitmapData().get(), content) << "back at its size: the content itself";
+    EXPECT_EQ(bitmap->bitmapData()->encodePng(), drawn->encodePng());
+    EXPECT_EQ(bitmap->bitmapData()->resampledFrom(), nullptr);
+}
+
+// Drawing into a copy makes the copy the content, whatever draws: the next pass scales it as
+// the drawing left it, exactly as a pass from it alone would. Code that kept the bitmap from
+// before a pass draws where nothing is shown, and that drawing never comes back either.
+TEST_F(TemplatePosition, DrawingIntoACopyMakesItTheContent) {
+    const char* xml = R"(<r><img name="i" width="200" height="100"/></r>)";
+    for (bool stale : {false, true}) {
+        SCOPED_TRACE(stale ? "drawn into the bitmap of before the pass" : "drawn into the copy");
+        while (container.numChildren() > 0) container.removeChildAt(0);
+        auto bitmap = add(u"i", 200, 100);
+        paintPattern(*bitmap->bitmapData());
+        const auto before = bitmap->bitmapData();
+        place(xml, std::nullopt, std::nullopt, 0.5);
+        if (stale) {
+            before->fillRect(before->rect(), 0xFFFF0000);
+        } else {
+            bitmap->bitmapData()->fillRect({10, 10, 20, 5}, 0xFF000000);
+        }
+        const auto small = bitmap->bitmapData()->clone();
+        place(xml);
+        EXPECT_EQ(bitmap->bitmapData()->encodePng(), onePass(*small, 200, 100));
+    }
+}
+
+// A picture shared with the asset library is scaled from, never drawn into nor shown as a
+// canvas: back at its own size the object gets a copy with the same pixels.
+TEST_F(TemplatePosition, ASharedPictureStaysTheLibrarysAcrossPasses) {
+    auto picture = std::make_shared<plat::BitmapData>(40, 20, true, 0);
+    paintPattern(*picture);
+    const std::string pixels = picture->encodePng();
+    auto bitmap = std::make_shared<plat::Bitmap>(picture);
+    bitmap->setName(u"i");
+    container.addChild(bitmap);
+    for (double scale : {0.25, 2.0, 1.0}) {
+        place(R"(<r><img name="i" width="40" height="20"/></r>)", std::nullopt, std::nullopt,
+              scale);
+        EXPECT_NE(bitmap->bitmapData(), picture) << scale;
+        EXPECT_EQ(bitmap->bitmapData()->encodePng(),
+                  onePass(*picture, int(40 * scale), int(20 * scale)))
+            << scale;
+    }
+    EXPECT_EQ(bitmap->bitmapData()->encodePng(), pixels);
+    EXPECT_EQ(picture->encodePng(), pixels) << "the library's picture is untouched";
+}
+
+// A canvas scaled up for a large window answers to the side limit of a bitmap: the layout's
+// own size, at scale 1, answers to the picture budget as a picture file does. So the game's
+// 1200 x 800 background fits any window, a canvas past the side limit through the scale alone
+// is cut there with the picture at its scale, and what no window could need still raises.
+TEST_F(TemplatePosition, ImgCanvasesForLargeWindowsAreJudgedAtTheLayoutsSize) {
+    struct Case {
+        const char* what;
+        const char* size;  // the img element's width and height
+        double scale;
+        int w, h;          // the canvas; 0 x 0 for an error
+    } cases[] = {
+        {"the background at scale 6", R"(width="1200" height="800")", 6, 7200, 4800},
+        {"past the side limit, cut", R"(width="2000" height="10")", 10, 16384, 100},
+        {"below scale 1, as it comes", R"(width="20000" height="10")", 0.5, 10000, 5},
+        {"over the budget at scale 1", R"(width="8000" height="8000")", 6, 0, 0},
+        {"over the side limit at scale 1", R"(width="16385" height="1")", 1, 0, 0},
+        {"past the side limit even scaled down", R"(width="40000" height="10")", 0.5, 0, 0},
+        {"negative", R"(width="-1" height="10")", 6, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (container.numChildren() > 0) container.removeChildAt(0);
+        auto bitmap = add(u"i", 2000, 10);
+        for (int x = 0; x < 2000; ++x)
+            bitmap->bitmapData()->setPixel32(x, x % 10, 0xFF000000u | uint32_t(x));
+        const auto drawn = bitmap->bitmapData()->clone();
+        const std::string xml = std::string(R"(<r><img name="i" )") + c.size + "/></r>";
+        const std::string e = errorOf([&] { place(xml, 1200, 800, c.scale); });
+        if (c.w == 0) {
+            EXPECT_NE(e.find("img \"i\""), std::string::npos) << e;
+            continue;
+        }
+        ASSERT_EQ(e, "(no error)");
+        EXPECT_EQ(bitmap->bitmapData()->width(), c.w);
+        EXPECT_EQ(bitmap->bitmapData()->height(), c.h);
+        if (c.scale == 10) {
+            plat::BitmapData expected(16384, 100, true, 0x00FFFFFF);
+            plat::Matrix m;
+            m.scale(10, 10);
+            expected.draw(*drawn, m, std::nullopt, plat::BlendMode::NORMAL, std::nullopt, true);
+            EXPECT_EQ(bitmap->bitmapData()->encodePng(), expected.encodePng());
+        }
     }
 }

@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "platform/app/Timer.h"
 #include "platform/assets/AssetLibrary.h"
 #include "platform/assets/Assets.h"
+#include "platform/core/Busy.h"
 #include "platform/core/Clock.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
@@ -218,6 +221,45 @@ TEST_F(Loop, QuitEndsTheLoopWithItsCode) {
     plat::clock::resetSources();
     t.start();
     EXPECT_EQ(app->exec(), 7);
+}
+
+// Work that keeps the main thread from the loop (a picture decoding) polls busy: a quit or a
+// close of the window that came meanwhile ends the process with 0 there; anything else waits
+// for the loop.
+using LoopDeathTest = Loop;
+TEST_F(LoopDeathTest, AQuitWhileTheMainThreadIsBusyEndsTheProcessWithZero) {
+    open(100, 100);
+    auto pollFor = [](int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) plat::busy::poll();
+    };
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    SDL_PushEvent(&motion);
+    pollFor(50);
+    EXPECT_TRUE(SDL_HasEvent(SDL_MOUSEMOTION)) << "other events stay for the loop";
+
+    EXPECT_EXIT(
+        {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            pollFor(1000);
+            std::fprintf(stderr, "still running\n");
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            SDL_Event close{};
+            close.type = SDL_WINDOWEVENT;
+            close.window.event = SDL_WINDOWEVENT_CLOSE;
+            close.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window->nativeHandle()));
+            SDL_PushEvent(&close);
+            pollFor(1000);
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Loop, HiddenWindowComposesNothing) {

@@ -46,9 +46,14 @@ TEST(WindowOptions, OverrideAttributesByTheirType) {
         {"--window-always-on-top=1", u"alwaysOnTop", false, true},
         {"--window-frame-rate=60", u"frameRate", false, 60},
         {"--window-title=Hello =) \xE3\x81\x82", u"title", false, u"Hello =) \u3042"},
-        {"--window-x=-20", u"x", false, -20},          // null field: an integer
+        {"--window-x=-20", u"x", false, -20},              // null field: an integer
+        {"--window-x=none", u"x", false, nullptr},         // a position may be none: centred
+        {"--window-width=16384", u"width", false, 16384},  // the largest SDL makes
+        {"--window-height=1", u"height", false, 1},
+        {"--window-frame-rate=1000", u"frameRate", false, 1000},
+        {"--window-background=0xFFFFFF", u"background", true, 0xFFFFFF},
         {"--window-element=canvas", u"element", false, u"canvas"},  // null field: the text
-        {"--window-vsync=true", u"vsync", true, true}, // a field of the context
+        {"--window-vsync=true", u"vsync", true, true},              // a field of the context
         {"--window-background=0x000000", u"background", true, 0},
         {"--window-type=opengl", u"type", true, u"opengl"},
     };

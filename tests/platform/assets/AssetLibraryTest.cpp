@@ -1,10 +1,13 @@
-#include "platform/assets/AssetLibrary.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 
+#include "platform/assets/AssetLibrary.h"
 #include "platform/assets/Assets.h"
 #include "platform/assets/ReadAhead.h"
 #include "platform/core/ClassRegistry.h"
@@ -270,6 +273,83 @@ TEST_F(AssetRoot, APictureThatFailsToDecodeIsReportedOnce) {
     EXPECT_EQ(lines(err), 1) << err;
 }
 
+// A preloaded picture whose file is missing or undecodable, then drawn by the game (with the
+// read-ahead worker and without): one line for it, whatever asks for it afterwards.
+TEST_F(AssetRoot, AFailingPreloadedPictureIsReportedOnce) {
+    writeManifest(R"({"rootPath":"../","assets":[
+        {"id":"gone","path":"data/img/gone.jpg","type":"IMAGE","preload":true},
+        {"id":"broken","path":"data/img/broken.png","type":"IMAGE","preload":true},
+        {"id":"broken again","path":"data/img/broken.png","type":"IMAGE"}]})");
+    for (bool ahead : {false, true}) {
+        if (ahead) plat::readAhead::start(manifest());
+        ::testing::internal::CaptureStderr();
+        auto lib = load();
+        ASSERT_TRUE(lib);
+        for (const String& id : lib->preloadIds()) lib->preload(id);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FALSE(lib->getBitmapData(u"gone"));
+            EXPECT_FALSE(lib->getBitmapData(u"broken"));
+            EXPECT_FALSE(lib->getBitmapData(u"broken again"));
+        }
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lines(err), 2) << (ahead ? "read ahead: " : "") << err;
+        EXPECT_NE(err.find("gone.jpg"), std::string::npos) << err;
+        EXPECT_NE(err.find("broken.png"), std::string::npos) << err;
+        plat::readAhead::stop();
+    }
+}
+
+// Pictures are cached by id, but one file's pixels are held once: 200 ids naming one file
+// (with the read-ahead worker and without) give one BitmapData. An uncached read is the
+// caller's own.
+TEST_F(AssetRoot, IdsNamingOneFileShareOneDecodedPicture) {
+    std::string assets;
+    for (int i = 0; i < 200; ++i) {
+        if (i) assets += ",";
+        assets += R"({"id":"extra)" + std::to_string(i) +
+                  R"(","path":"data/img/dot.png","type":"IMAGE","preload":true})";
+    }
+    writeManifest(R"({"rootPath":"../","assets":[)" + assets + "]}");
+    for (bool ahead : {false, true}) {
+        if (ahead) plat::readAhead::start(manifest());
+        auto lib = load();
+        ASSERT_TRUE(lib);
+        for (const String& id : lib->preloadIds()) lib->preload(id);
+        const auto first = lib->getBitmapData(u"extra0");
+        ASSERT_TRUE(first);
+        for (int i = 1; i < 200; ++i) {
+            EXPECT_EQ(lib->getBitmapData(u"extra" + plat::fromUtf8(std::to_string(i))), first) << i;
+        }
+        const auto own = lib->getBitmapData(u"extra7", false);
+        ASSERT_TRUE(own);
+        EXPECT_NE(own, first);
+        EXPECT_EQ(own->getPixel32(1, 1), first->getPixel32(1, 1));
+        plat::readAhead::stop();
+    }
+}
+
+// A name of megabytes (an id, a path) is cut in the line that names it, which stays short.
+TEST_F(AssetRoot, LongNamesAreCutInReports) {
+    const std::string longName = "data/img/" + std::string(1'000'000, 'x') + ".png";
+    writeManifest(R"({"rootPath":"../","assets":[
+        {"id":")" + longName + R"(","path":")" + longName + R"(","type":"IMAGE"},
+        {"id":")" + longName + R"(2","path":"data/img/broken.png","type":"IMAGE"},
+        {"id":")" + longName + R"(3","path":"data/x","type":"NOPE"}]})");
+    ::testing::internal::CaptureStderr();
+    auto lib = load();
+    ASSERT_TRUE(lib);
+    EXPECT_FALSE(lib->getBitmapData(plat::fromUtf8(longName)));
+    EXPECT_FALSE(lib->getBitmapData(plat::fromUtf8(longName + "2")));
+    EXPECT_FALSE(lib->getBitmapData(plat::fromUtf8("data/img/" + std::string(1'000'000, 'y'))));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(err), 4) << err.substr(0, 2000);
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_LT(line.size(), 600u) << line.substr(0, 300);
+        EXPECT_NE(line.find("\xE2\x80\xA6"), std::string::npos) << line;
+    }
+}
+
 // The pictures a manifest preloads are decoded by a worker and handed over once; the
 // library then reports exactly what it reports without the worker, and the worker nothing.
 TEST_F(AssetRoot, PicturesReadAheadAreHandedOverOnceAndReportedByTheLibrary) {
@@ -308,7 +388,7 @@ TEST_F(AssetRoot, PicturesReadAheadAreHandedOverOnceAndReportedByTheLibrary) {
     ASSERT_TRUE(ahead[0] && ahead[3]);
     EXPECT_EQ(ahead[0]->getPixel32(0, 0), alone[0]->getPixel32(0, 0));
     EXPECT_FALSE(ahead[1] || ahead[2]);
-    EXPECT_NE(ahead[0], ahead[3]) << "an entry the manifest does not preload decodes on its own";
+    EXPECT_EQ(ahead[0], ahead[3]) << "an entry naming the same file shares its picture";
 
     // A manifest the worker cannot read leaves everything to the library.
     plat::readAhead::stop();
@@ -317,4 +397,129 @@ TEST_F(AssetRoot, PicturesReadAheadAreHandedOverOnceAndReportedByTheLibrary) {
     EXPECT_FALSE(plat::readAhead::take(dotFile));
     plat::readAhead::stop();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// Every file the library opens is a regular file, inside the game's folder (links
+// resolved), within the bound of its kind; anything else gives no value at once and one line
+// naming the file, a file leading out of the folder in the words of a refused root.
+TEST_F(AssetRoot, FilesMustBeRegularInsideTheGameAndWithinTheirBound) {
+    const fs::path outside = root.string() + "-outside";
+    fs::create_directories(outside / "img");
+    std::ofstream(outside / "story.txt") << "the story from outside";
+    std::ofstream(outside / "img/dot.png", std::ios::binary) << plat::BitmapData(2, 2).encodePng();
+    std::ofstream(outside / "f.ttf") << "a font from outside";
+    write("data/other.txt", "another file of the game");
+    struct Case {
+        const char* what;
+        const char* id;
+        std::function<void()> make;  // changes the entry's file
+        const char* named;           // in the line; null: read, no line
+    };
+    const auto sparse = [&](const char* rel, std::uintmax_t size) {
+        write(rel, "");
+        fs::resize_file(root / rel, size);
+    };
+    const std::vector<Case> cases = {
+        {"FIFO", "t", [&] { ASSERT_EQ(::mkfifo((root / "data/t.txt").c_str(), 0644), 0); },
+         "not a regular file"},
+        {"a script over its bound", "t",
+         [&] { sparse("data/t.txt", AssetLibrary::kMaxTextBytes + 1); }, "allowed"},
+        {"a script at its bound", "t", [&] { sparse("data/t.txt", AssetLibrary::kMaxTextBytes); },
+         nullptr},
+        {"a picture over its bound", "p",
+         [&] { sparse("data/img/p.png", AssetLibrary::kMaxPictureBytes + 1); }, "allowed"},
+        {"a font over its bound", "f",
+         [&] { sparse("data/font/f.ttf", plat::Font::kMaxFileBytes + 1); }, "allowed"},
+        {"bytes over their bound", "b",
+         [&] { sparse("data/b.bin", AssetLibrary::kMaxBinaryBytes + 1); }, "allowed"},
+        {"a link out", "t", [&] { fs::create_symlink(outside / "story.txt", root / "data/t.txt"); },
+         "which leaves the game's folder; refused"},
+        {"a picture linked out", "p",
+         [&] { fs::create_symlink(outside / "img/dot.png", root / "data/img/p.png"); },
+         "which leaves the game's folder; refused"},
+        {"a font linked out", "f",
+         [&] { fs::create_symlink(outside / "f.ttf", root / "data/font/f.ttf"); },
+         "which leaves the game's folder; refused"},
+        {"a link inside", "t", [&] { fs::create_symlink("other.txt", root / "data/t.txt"); },
+         nullptr},
+    };
+    writeManifest(R"({"rootPath":"../","assets":[
+        {"id":"t","path":"data/t.txt","type":"TEXT"},
+        {"id":"p","path":"data/img/p.png","type":"IMAGE"},
+        {"id":"f","path":"data/font/f.ttf","type":"FONT"},
+        {"id":"b","path":"data/b.bin","type":"BINARY"}]})");
+    for (const Case& c : cases) {
+        for (const char* rel : {"data/t.txt", "data/img/p.png", "data/font/f.ttf", "data/b.bin"})
+            fs::remove(root / rel);
+        c.make();
+        auto lib = load();
+        ASSERT_TRUE(lib);
+        const String id = plat::fromUtf8(c.id);
+        ::testing::internal::CaptureStderr();
+        const auto start = std::chrono::steady_clock::now();
+        const bool got = id == u"p"   ? bool(lib->getBitmapData(id))
+                         : id == u"f" ? bool(lib->getFont(id))
+                         : id == u"b" ? bool(lib->getBytes(id))
+                                      : bool(lib->getText(id));
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.what;
+        if (!c.named) {
+            EXPECT_TRUE(got) << c.what << ": " << err;
+            EXPECT_EQ(err, "") << c.what;
+            continue;
+        }
+        EXPECT_FALSE(got) << c.what;
+        EXPECT_EQ(lines(err), 1) << c.what << ": " << err;
+        EXPECT_NE(err.find(c.named), std::string::npos) << c.what << ": " << err;
+        EXPECT_NE(err.find((root / "data").string()), std::string::npos) << c.what << ": " << err;
+    }
+    EXPECT_EQ(load()->getText(u"t"), String(u"another file of the game"));
+
+    // The data folder linked out, and the manifest itself leading out.
+    fs::rename(root / "data", outside / "data");
+    fs::create_symlink(outside / "data", root / "data");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(load()->getText(u"t"));
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("leaves the game's folder; refused"), std::string::npos) << err;
+    fs::rename(root / "manifest/default.json", outside / "default.json");
+    fs::create_symlink(outside / "default.json", root / "manifest/default.json");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(load());
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(err), 1) << err;
+    EXPECT_NE(err.find("the manifest " + (root / "manifest/default.json").string()),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("leaves the game's folder; refused"), std::string::npos) << err;
+    fs::remove_all(outside);
+}
+
+// A caller may bound a kind of text more tightly (a layout); a manifest has a bound too.
+TEST_F(AssetRoot, TextTakesTheCallersBoundAndManifestsTheirOwn) {
+    auto lib = load();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(lib->getText(u"data/hello.txt", 5));
+    EXPECT_TRUE(lib->getText(u"data/hello.txt", 12));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(err), 1) << err;
+    EXPECT_NE(err.find("hello.txt"), std::string::npos) << err;
+    write("manifest/default.json", "");
+    fs::resize_file(root / "manifest/default.json", AssetLibrary::kMaxManifestBytes + 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(load());
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("allowed"), std::string::npos);
+}
+
+// A rootPath too long for the system is reported as such, not as leaving the folder.
+TEST_F(AssetRoot, ATooLongRootPathIsReportedForWhatItIs) {
+    std::string rootPath = "../";
+    for (int i = 0; i < 3000; ++i) rootPath += "a/";
+    writeManifest(R"({"rootPath":")" + rootPath + R"(","assets":[]})");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(load());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(err), 1) << err;
+    EXPECT_NE(err.find("longer than a path may be; refused"), std::string::npos) << err;
+    EXPECT_EQ(err.find("leaves"), std::string::npos) << err;
 }

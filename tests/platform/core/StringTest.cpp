@@ -41,3 +41,34 @@ TEST(Utf8, LoneSurrogatesEncodeAsReplacement) {
     EXPECT_EQ(toUtf8(hi), "\xEF\xBF\xBDx");
     EXPECT_EQ(toUtf8(lo), "\xEF\xBF\xBD");
 }
+
+// Names in messages: a long one keeps its start and its end around an ellipsis, and no name
+// can break the message's line.
+TEST(NameForMessage, CutsLongNamesInTheMiddleAndKeepsTheLineWhole) {
+    using plat::kNameInMessage;
+    using plat::nameForMessage;
+    const std::string many(1'000'000, 'a');
+    const std::string path = "data/img/" + many + ".jpg";
+    const std::string shown = nameForMessage(path);
+    EXPECT_EQ(fromUtf8(shown).size(), kNameInMessage);
+    EXPECT_EQ(shown.rfind("data/img/a", 0), 0u) << shown;
+    EXPECT_NE(shown.find("a\u2026a"), std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 5), "a.jpg") << shown;
+
+    struct Case { std::string in, out; };
+    const std::string kana = "\xE3\x81\x82";  // one code point, three bytes
+    std::string kanaLong, kanaHead, kanaTail;
+    for (size_t i = 0; i < 200; ++i) kanaLong += kana;
+    for (size_t i = 0; i < (kNameInMessage - 1) / 2; ++i) kanaHead += kana;
+    for (size_t i = 0; i < kNameInMessage - 1 - (kNameInMessage - 1) / 2; ++i) kanaTail += kana;
+    const Case cases[] = {
+        {"data/img/street.jpg", "data/img/street.jpg"},
+        {std::string(kNameInMessage, 'b'), std::string(kNameInMessage, 'b')},
+        {kanaLong, kanaHead + "\xE2\x80\xA6" + kanaTail},  // cut between code points
+        {"two\nlines\r\x1b[2J\x7f", "two?lines??[2J?"},
+        {"bad \xFF byte", "bad \xEF\xBF\xBD byte"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nameForMessage(c.in), c.out) << c.in;
+    EXPECT_EQ(nameForMessage(plat::String(u"x\ny")), plat::String(u"x?y"));
+    EXPECT_EQ(nameForMessage(fromUtf8(path)), fromUtf8(shown));
+}

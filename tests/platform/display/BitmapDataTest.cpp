@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -543,6 +544,63 @@ TEST(BitmapDataDamage, OperationsRecordWhatTheyChanged) {
     wide.fillRect({0, 0, 100, 10}, 0xFF00FF00);
     wide.fillRect({0, 0, 60, 10}, 0);
     EXPECT_EQ(wide.ink(), (std::vector<Rectangle>{{60, 0, 40, 10}}));
+}
+
+// A re-sampled copy keeps the content it was made from until its own pixels change: every
+// operation that changes them lets go of it, one that changes nothing keeps it, and a content
+// that changed itself since is not given.
+TEST(BitmapDataDamage, TheContentOfACopyGoesWithTheFirstChange) {
+    auto sprite = std::make_shared<Sprite>();
+    auto dot = std::make_shared<BitmapData>(2, 2, true, 0xFF0000FF);
+    sprite->addChild(std::make_shared<Bitmap>(dot));
+    const BitmapData clear(4, 4, true, 0);
+    struct Case {
+        const char* what;
+        std::function<void(BitmapData&)> op;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"fillRect", [](BitmapData& b) { b.fillRect({1, 1, 2, 2}, 0xFF00FF00); }, true},
+        {"setPixel32", [](BitmapData& b) { b.setPixel32(0, 0, 0xFFFFFFFF); }, true},
+        {"copyPixels", [&](BitmapData& b) { b.copyPixels(*dot, dot->rect(), {3, 3}); }, true},
+        {"draw a bitmap", [&](BitmapData& b) { b.draw(*dot, Matrix(1, 0, 0, 1, 5, 5)); }, true},
+        {"draw a display object", [&](BitmapData& b) { b.draw(*sprite); }, true},
+        {"markDirty",
+         [](BitmapData& b) {
+             b.pixels()[0] = 0xFF000000;
+             b.markDirty({0, 0, 1, 1});
+         },
+         true},
+        {"clearing where nothing is", [](BitmapData& b) { b.fillRect({8, 8, 2, 2}, 0); }, false},
+        {"drawing nothing", [&](BitmapData& b) { b.draw(clear); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto content = std::make_shared<BitmapData>(20, 20, true, 0xFF336699);
+        BitmapData copy(10, 10, true, 0);
+        copy.fillRect({0, 0, 8, 8}, 0xFF336699);
+        copy.setResampledFrom(content);
+        ASSERT_EQ(copy.resampledFrom(), content);
+        c.op(copy);
+        EXPECT_EQ(copy.resampledFrom() == nullptr, c.changes);
+        EXPECT_EQ(content.use_count() == 1, c.changes) << "let go of, not only hidden";
+    }
+
+    auto content = std::make_shared<BitmapData>(20, 20, true, 0);
+    auto copy = std::make_shared<BitmapData>(10, 10, true, 0);
+    copy->setResampledFrom(content);
+    content->setPixel32(1, 1, 0xFF000000);
+    EXPECT_EQ(copy->resampledFrom(), nullptr) << "the content changed since";
+
+    // A copy of a copy stands for a copy of the same content; a bitmap is not its own.
+    content = std::make_shared<BitmapData>(20, 20, true, 0);
+    copy->setResampledFrom(content);
+    BitmapData second(5, 5, true, 0);
+    second.setResampledFrom(copy);
+    EXPECT_EQ(second.resampledFrom(), content);
+    auto lone = std::make_shared<BitmapData>(5, 5, true, 0);
+    lone->setResampledFrom(lone);
+    EXPECT_EQ(lone->resampledFrom(), nullptr);
 }
 
 TEST(BitmapDataDamage, ClearingALayerOfTwentyDropsDamagesTwentyDropSizedRects) {

@@ -1,7 +1,13 @@
-// Picture bytes the decoders cannot be trusted with, refused before decoding.
+// Picture bytes the decoders cannot be trusted with: refused before decoding, or read without
+// what the game does not need.
 #include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/display/BitmapData.h"
 
@@ -16,6 +22,13 @@ std::string be32(uint32_t v) {
 // A chunk with a CRC of 0: the reader only warns about a wrong CRC on an ancillary chunk.
 std::string chunk(uint32_t length, const std::string& type, const std::string& data) {
     return be32(length) + type + data + be32(0);
+}
+
+// A chunk with its right CRC: libpng reads the whole of such a chunk.
+std::string sealed(const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()));
+    return be32(uint32_t(data.size())) + body + be32(uint32_t(crc));
 }
 
 struct Parts {
@@ -40,6 +53,54 @@ Parts parts() {
         at += 12 + length;
     }
     return p;
+}
+
+// A progressive JPEG of a gradient as libjpeg's own progression writes it: grey (1 component)
+// or colour (3).
+std::string progressiveJpeg(int w, int h, int components) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(w);
+    info.image_height = JDIMENSION(h);
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(size_t(w) * components);
+    while (info.next_scanline < info.image_height) {
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i] = (unsigned char)((i * 7 + info.next_scanline * 3) & 255);
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&info, &r, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    std::free(out);
+    return bytes;
+}
+
+// The JPEG with `scans` more scans before its end, each of the first component's AC
+// coefficients and without data: every one walks all of that component's blocks.
+std::string withEmptyScans(std::string jpeg, int scans) {
+    const size_t end = jpeg.rfind("\xFF\xD9");
+    EXPECT_NE(end, std::string::npos);
+    const std::string scan("\xFF\xDA\x00\x08\x01\x01\x00\x01\x3F\x00", 10);
+    std::string many;
+    for (int i = 0; i < scans; ++i) many += scan;
+    return jpeg.insert(end, many);
+}
+
+long peakRssKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 }  // namespace
@@ -86,4 +147,81 @@ TEST(BitmapDataPictureBytes, ABrokenXpmOrAnSvgBehindAJpegSignatureIsRefused) {
     // A JPEG signature in front of an SVG: SDL_image's generic loader reads it as an SVG,
     // and its SVG reader leaks on such bytes.
     EXPECT_EQ(BitmapData::fromBytes("\xFF\xD8\xFF<svg width='2' height='2'></svg>"), nullptr);
+}
+
+// Scans that carry no data still walk every block: 10,000 of them over 8192 x 4096 took half a
+// minute. Scans past what an encoder asks for are refused; a few more than it asks for are not.
+TEST(BitmapDataPictureBytes, AJpegWhoseScansWalkItsBlocksTooOftenIsRefused) {
+    for (int components : {1, 3}) {
+        const std::string jpeg = progressiveJpeg(64, 48, components);
+        const auto plain = BitmapData::fromBytes(jpeg);
+        ASSERT_TRUE(plain) << components;
+        const struct {
+            int scans;
+            bool decodes;
+        } cases[] = {{5, true}, {200, false}, {10'000, false}};
+        for (const auto& c : cases) {
+            const auto decoded = BitmapData::fromBytes(withEmptyScans(jpeg, c.scans));
+            EXPECT_EQ(decoded != nullptr, c.decodes)
+                << components << " components, " << c.scans << " scans";
+            if (decoded) {
+                EXPECT_EQ(decoded->getPixel32(10, 20), plain->getPixel32(10, 20));
+                EXPECT_EQ(decoded->getPixel32(63, 47), plain->getPixel32(63, 47));
+            }
+        }
+    }
+}
+
+// A decoding asked to stop gives up with nothing; one never asked to stop is asked between
+// rows, and decodes.
+TEST(BitmapDataPictureBytes, ADecodingToldToStopGivesNothing) {
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"PNG", BitmapData(64, 200, true, 0x80FF8000u).encodePng()},
+        {"progressive JPEG", progressiveJpeg(64, 200, 3)},
+    };
+    for (const auto& c : cases) {
+        int asked = 0;
+        const auto whole = BitmapData::fromBytes(c.bytes, [&] { return ++asked < 0; });
+        ASSERT_TRUE(whole) << c.what;
+        EXPECT_EQ(whole->height(), 200) << c.what;
+        EXPECT_GE(asked, 100) << c.what;
+        for (int after : {1, 10, asked - 1}) {
+            int left = after;
+            EXPECT_EQ(BitmapData::fromBytes(c.bytes, [&] { return --left <= 0; }), nullptr)
+                << c.what << ", stopped at call " << after;
+        }
+    }
+}
+
+// A small PNG with 40 text chunks that each inflate to 7.9 MB: libpng kept them all, 333 MB.
+// The game needs no ancillary chunk but transparency; the rest are skipped unread.
+TEST(BitmapDataPictureBytes, APngsTextChunksAreSkippedUnread) {
+    const Parts p = parts();
+    const std::string text(7'900'000, 'a');
+    uLongf packedSize = compressBound(uLong(text.size()));
+    std::string packed(packedSize, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                        reinterpret_cast<const Bytef*>(text.data()), uLong(text.size()), 9),
+              Z_OK);
+    packed.resize(packedSize);
+    std::string bytes = p.signature + p.ihdr;
+    for (int i = 0; i < 40; ++i) {
+        const std::string data = "Comment" + std::to_string(i) + std::string("\0\0", 2) + packed;
+        bytes += sealed("zTXt", data);
+    }
+    const std::string iccp = "profile" + std::string("\0\0", 2) + packed;
+    bytes += sealed("iCCP", iccp) + p.idat + p.iend;
+    ASSERT_LT(bytes.size(), 400'000u);
+
+    const long before = peakRssKb();
+    const auto decoded = BitmapData::fromBytes(bytes);
+    const long grown = peakRssKb() - before;
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width(), 3);
+    EXPECT_EQ(decoded->getPixel32(1, 1), 0x80FF8000u);
+    // Kept, the chunks took over 300 MB; skipped, nothing is allocated for them.
+    EXPECT_LT(grown, 60 * 1024) << "the peak grew by " << grown << " kB";
 }

@@ -2,9 +2,12 @@
 #include "platform/text/FontFace.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/text/Font.h"
@@ -31,19 +34,29 @@ TEST(FontFace, SharesOneFacePerFile) {
 TEST(FontFace, RefusesMissingAndNonFontFiles) {
     const std::string junk = std::string(Q2_BINARY_DIR) + "/not-a-font.ttf";
     const std::string empty = std::string(Q2_BINARY_DIR) + "/empty-font.ttf";
+    const std::string fifo = std::string(Q2_BINARY_DIR) + "/fifo-font.ttf";
+    const std::string huge = std::string(Q2_BINARY_DIR) + "/huge-font.ttf";
     std::ofstream(junk) << "this is not a font";
     std::ofstream{empty};
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);  // opened without waiting for a writer
+    std::ofstream{huge};
+    std::filesystem::resize_file(huge, plat::Font::kMaxFileBytes + 1);  // sparse
     struct Case { std::string path; const char* reason; };
     const Case cases[] = {{"/nonexistent/dir/none.ttf", "cannot open"},
                           {junk, "is not a font"},
                           {empty, "is not a font"},
-                          {"/", "cannot open"}};
+                          {"/", "cannot open"},
+                          {fifo, "not a regular file"},
+                          {huge, "allowed"}};
     for (const Case& c : cases) {
         std::string error;
         EXPECT_EQ(FontFace::open(c.path, &error), nullptr) << c.path;
         EXPECT_NE(error.find(c.path), std::string::npos) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
+    ::unlink(fifo.c_str());
+    ::unlink(huge.c_str());
 }
 
 TEST(FontFace, CharacterOutsideTheBmpIsOneGlyph) {
