@@ -16,22 +16,16 @@ sed -i 's|"rootPath" *: *"[^"]*"|"rootPath" : "../alt/"|' "$COPY/manifest/defaul
 grep -q '"rootPath" : "../alt/"' "$COPY/manifest/default.json" || e2e_fail "the manifest has no rootPath"
 log="$E2E_TMP/moved.log"
 game_start "$log"
-wait_for_text "$shots/data_root_moved.png" "$YOKO_TEXT" 200 ||
-  e2e_fail "the opening's text never showed with the data in alt/: $(cat "$log")"
+wait_for_text "$shots/data_root_moved.png" "$YOKO_TEXT" 200 \
+  "the opening's text never showed with the data in alt/"
 [ ! -s "$log" ] || e2e_fail "the game reported something with the data in alt/: $(cat "$log")"
 # The next page comes from alt/ as well: a click shows the rest, the next one a new page.
 before="$E2E_TMP/moved_before.png"
 game_shot "$before"
 click_at 600 680
 click_at 600 680
-changed=0
-for _ in $(seq 1 40); do
-  game_shot "$shots/data_root_moved_next.png"
-  changed="$(changed_pixels "$before" "$shots/data_root_moved_next.png" "$YOKO_TEXT")"
-  [ "$changed" -gt 200 ] && break
-  sleep 0.25
-done
-[ "$changed" -gt 200 ] || e2e_fail "the story did not go on with the data in alt/ ($changed pixels changed)"
+poll 20 "the story did not go on with the data in alt/" \
+  differs "$before" "$shots/data_root_moved_next.png" "$YOKO_TEXT" -gt 200
 kill "$E2E_PID"; wait "$E2E_PID" 2>/dev/null
 E2E_PID=""
 
@@ -42,7 +36,7 @@ rm "$COPY/data/event/opn.dat"
 ln -s "$E2E_TMP/outside.dat" "$COPY/data/event/opn.dat"
 log="$E2E_TMP/linked.log"
 game_start "$log"
-e2e_wait_for "$log" "opn\.dat.*leaves the game's folder; refused" 10 ||
+e2e_wait_for "$log" "opn\.dat.*leaves the game's folder; refused" ||
   e2e_fail "the linked opening script is not refused: $(cat "$log")"
 kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the game ended: $(cat "$log")"
 [ "$(grep -c "opn\.dat" "$log")" -eq 1 ] || e2e_fail "the refused script is not named exactly once: $(cat "$log")"

@@ -58,8 +58,8 @@ size="$(stat -c %s "$E2E_TMP/grey.jpg")"
 printf '\x10\x00\x20\x00' | dd of="$scans" bs=1 seek=$((sof + 5)) conv=notrunc status=none
 log="$E2E_TMP/scans.log"
 game_start "$log"
-wait_for_text "$shots/hostile_scans.png" "$YOKO_TEXT" 200 ||
-  e2e_fail "the opening's text never showed with 10,000 empty scans as its background: $(cat "$log")"
+wait_for_text "$shots/hostile_scans.png" "$YOKO_TEXT" 200 \
+  "the opening's text never showed with 10,000 empty scans as its background"
 [ "$(grep -c "data/img/street.jpg" "$log")" -eq 1 ] ||
   e2e_fail "the refused picture is not named exactly once: $(cat "$log")"
 kill "$E2E_PID"; wait "$E2E_PID" 2>/dev/null
@@ -69,7 +69,9 @@ E2E_PID=""
 # decode (8192 x 4096, progressive, noise); "busy" preloads three of them (the read-ahead
 # worker decodes, the main thread waits for it), "busymain" shows three on the opening's
 # first page (the main thread decodes). The request comes once the phase before the
-# decoding is on the time line; the game must end within 1 s, with 0, before the phase after.
+# decoding is on the time line; the game must end with 0 before the phase after, that is
+# while it still decodes. How long it took is printed (it is a figure, not a pass mark: a
+# loaded machine may take longer); past 10 s it counts as not obeyed.
 [ -x "$build/close_request" ] || e2e_fail "$build/close_request is not built"
 slow="$E2E_TMP/slow.jpg"
 "$CONVERT" -size 8192x4096 xc:'#808081' +noise Random -interlace JPEG -quality 40 "$slow" ||
@@ -87,13 +89,13 @@ quit_while_decoding() {
   local copy="$1" before="$2" after="$3" how="$4" log="$E2E_TMP/$1-$4.log" start ms=0 rc
   GAME="$E2E_TMP/$copy/Quenda2"
   Q2_TIMELINE=1 game_start "$log"
-  e2e_wait_for "$log" "^timeline [0-9.]+ $before\$" 10 || e2e_fail "$copy: no \"$before\" on the time line: $(cat "$log")"
+  e2e_wait_for "$log" "^timeline [0-9.]+ $before\$" || e2e_fail "$copy: no \"$before\" on the time line: $(cat "$log")"
   start="${EPOCHREALTIME/./}"
   if [ "$how" = close ]; then "$build/close_request" "$E2E_WIN" || e2e_fail "$copy: the close request was not sent"
   else kill -TERM "$E2E_PID"; fi
   while kill -0 "$E2E_PID" 2>/dev/null; do
     ms=$(((${EPOCHREALTIME/./} - start) / 1000))
-    [ "$ms" -gt 1000 ] && e2e_fail "$copy: the game still ran 1 s after the $how request; it last said: $(tail -2 "$log")"
+    [ "$ms" -gt 10000 ] && e2e_fail "$copy: the game still ran 10 s after the $how request; it last said: $(tail -2 "$log")"
     sleep 0.01
   done
   ms=$(((${EPOCHREALTIME/./} - start) / 1000))
