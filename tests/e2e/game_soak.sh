@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Soak: about two minutes of random clicks, hovers, slider drags and window resizes between
 # 400 x 400 and 1920 x 1080 on the real game. The game must still run at the end, its
-# resident memory must not have grown by more than a few megabytes over the last minute,
+# resident memory must not have grown by more than a few megabytes over the second minute,
 # and a final screenshot must show text.
 # Usage: game_soak.sh <build dir> [seconds]
 source "$(dirname "$0")/lib.sh"
@@ -39,10 +39,16 @@ alive() { kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the game ended after $acti
 export MALLOC_MMAP_THRESHOLD_=131072
 game_start "$E2E_TMP/game.log"
 wait_for_text "$E2E_TMP/first.png" "$YOKO_TEXT" 100 "no text at start"
+# Memory is read at base size six times over the second half (the first loads the pictures
+# the story reaches). A bitmap that the game drew while the window had another size stays
+# held beside the copy a resize made of it, so that the next resize scales the drawing and
+# not the copy: what a reading holds above the game's floor depends on the sizes the layers
+# were last drawn at. The least of three readings is the one nearest that floor, and a leak
+# lifts the floor: the least of the first three is compared with the least of the last three.
 start=$SECONDS
-half=$((start + seconds / 2))
-rss_half=""
+readings=()  # kB
 actions=0
+next_reading=$((start + seconds / 2))
 W=1200 H=800
 while [ $((SECONDS - start)) -lt "$seconds" ]; do
   # A point anywhere in the window, or on one of the screen's parts, in stage units of the
@@ -65,13 +71,21 @@ while [ $((SECONDS - start)) -lt "$seconds" ]; do
   esac
   actions=$((actions + 1))
   alive
-  if [ -z "$rss_half" ] && [ "$SECONDS" -ge "$half" ]; then rss_at_base_size; rss_half="$RSS"; fi
+  if [ "$SECONDS" -ge "$next_reading" ] && [ "${#readings[@]}" -lt 5 ]; then
+    rss_at_base_size
+    readings+=("$RSS")
+    next_reading=$((next_reading + seconds / 10))
+  fi
 done
 rss_at_base_size
-rss_end="$RSS"
+readings+=("$RSS")
 alive
-grown=$(((rss_end - rss_half) / 1024))
-echo "soak: $actions actions in $((SECONDS - start)) s; RSS $((rss_half / 1024)) MB at half time, $((rss_end / 1024)) MB at the end"
+least() { printf '%s\n' "$@" | sort -n | head -1; }
+first="$(least "${readings[@]:0:3}")" second="$(least "${readings[@]:3}")"
+grown=$(((second - first) / 1024))
+echo "soak: $actions actions in $((SECONDS - start)) s; RSS at base size (MB): $(for r in "${readings[@]}"; do printf '%s ' $((r / 1024)); done)"
+echo "soak: least of the first three $((first / 1024)) MB, of the last three $((second / 1024)) MB"
+[ "${#readings[@]}" -eq 6 ] || e2e_fail "only ${#readings[@]} readings of memory"
 [ "$grown" -le 4 ] || e2e_fail "resident memory grew by $grown MB over the second half"
 
 # Back to 1200 x 800, the backlog closed, and on until a page shows text.
