@@ -243,6 +243,29 @@ bool replaceFile(const String& path, const std::string& bytes) {
     return false;
 }
 
+// Opens the picture file for writing, made where there is none. The open never waits (a
+// FIFO named there) and truncates nothing: what stands there is checked first. Only a regular
+// file is written, and where the path is a link, only one the user may write, as for a save;
+// anything else raises as a failed open does.
+int openForPicture(const String& file) {
+    const std::string path = plat::toUtf8(file);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) throw plat::Error(u"Cannot open " + file + u" for writing: " + systemError(errno));
+    struct stat st, named;
+    const bool throughLink = ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode);
+    if (::fstat(fd, &st) != 0) {
+        const int why = errno;
+        ::close(fd);
+        throw plat::Error(u"Cannot open " + file + u" for writing: " + systemError(why));
+    }
+    if (!mayReplace(path, st, throughLink)) {
+        ::close(fd);
+        throw plat::Error(u"Cannot open " + file + u" for writing: " +
+                          (S_ISREG(st.st_mode) ? u"it is read-only" : u"not a regular file"));
+    }
+    return fd;
+}
+
 // The save file's bytes as they stand, "" where there is none.
 std::string saveBytes(const String& saveName) {
     const String path = savePath(saveName);
@@ -354,15 +377,14 @@ void SAVE_LOAD::SaveBitmap(const String& path, const plat::BitmapData& picture) 
         throw plat::Error(u"Cannot encode an empty picture as " + file);
     }
     const std::string bytes = picture.encodePng();
-    FILE* out = ::fopen(plat::toUtf8(file).c_str(), "wb");
-    if (!out) throw plat::Error(u"Cannot open " + file + u" for writing: " + systemError(errno));
+    const int out = openForPicture(file);
     sys(u"length:" + number(bytes.size()));
-    if (::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && ::fflush(out) == 0) {
+    if (::ftruncate(out, 0) == 0 && writeAll(out, bytes)) {
         sys(u"save path done: " + file);
     } else {
         error(u"Error writing file " + file + u": " + systemError(errno));
     }
-    ::fclose(out);
+    ::close(out);
 }
 
 std::shared_ptr<plat::BitmapData> SAVE_LOAD::getImage(const String& path) {

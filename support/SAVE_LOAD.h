@@ -48,7 +48,9 @@ public:
     static void SaveAdd(const plat::String& saveName, const plat::String& data);
 
     // Writes the whole picture as PNG to path + ".png". An error encoding the picture or
-    // opening the file raises; an error writing the bytes is caught.
+    // opening the file raises; an error writing the bytes is caught. As for a save, only a
+    // regular file is written (through a link, only one the user may write); a FIFO, a
+    // device or a read-only target behind a link raises as a failed open, untouched.
     void SaveBitmap(const plat::String& path, const plat::BitmapData& picture);
 
     // The picture in the file, or a 100 x 100 placeholder of 0xCCCCCCCC when the file is

@@ -317,10 +317,14 @@ std::shared_ptr<BitmapData> AssetLibrary::loadPicture(const String& id, bool sha
 }
 
 std::shared_ptr<Font> AssetLibrary::getFont(const String& id, bool useCache) {
-    if (useCache) {
-        auto it = fonts_.find(id);
-        if (it != fonts_.end()) return it->second;
-    }
+    if (!useCache) return loadFont(id);
+    auto it = fonts_.find(id);
+    if (it != fonts_.end()) return it->second;
+    // A font that could not be had is remembered too, so that it is reported once.
+    return fonts_[id] = loadFont(id);
+}
+
+std::shared_ptr<Font> AssetLibrary::loadFont(const String& id) {
     const auto checked = checkedFile(id);
     if (!checked) return nullptr;
     const Entry* e = entry(id);
@@ -345,7 +349,6 @@ std::shared_ptr<Font> AssetLibrary::getFont(const String& id, bool useCache) {
     }
     // A file that is not a font has been named on stderr by the font's own loading.
     if (!font->loaded()) return nullptr;
-    if (useCache) fonts_[id] = font;
     return font;
 }
 

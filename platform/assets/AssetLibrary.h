@@ -105,6 +105,8 @@ private:
     // Reads and decodes the id's picture (or takes it from the read-ahead), reporting a
     // failure; `shared`: through the cache of pictures by file.
     std::shared_ptr<BitmapData> loadPicture(const String& id, bool shared);
+    // Reads the id's font, reporting a failure.
+    std::shared_ptr<Font> loadFont(const String& id);
 
     std::vector<Entry> entries_;
     std::map<String, size_t> byId_;
@@ -113,7 +115,7 @@ private:
     std::string confinedTo_;  // real path of the folder files must lie in; empty: anywhere
     std::map<String, std::shared_ptr<BitmapData>> bitmaps_;            // by id; null: failed
     std::map<std::string, std::shared_ptr<BitmapData>> pictureFiles_;  // by file; null: failed
-    std::map<String, std::shared_ptr<Font>> fonts_;
+    std::map<String, std::shared_ptr<Font>> fonts_;  // by id; null: failed
 };
 
 }  // namespace plat

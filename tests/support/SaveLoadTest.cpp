@@ -408,6 +408,63 @@ TEST_F(SaveLoad, ASaveReplacesOnlyARegularFileTheUserMayWrite) {
     EXPECT_TRUE(temporariesIn("out").empty());
 }
 
+// SaveBitmap writes the same way: through a link only into a regular file the user may
+// write. A FIFO (with or without a reader), a socket (standing in for a device), a folder
+// or a file without write bits raises as a failed open, at once, and stays as it was.
+TEST_F(SaveLoad, SaveBitmapWritesOnlyIntoARegularFileTheUserMayWrite) {
+    fs::create_directories("out");
+    ASSERT_EQ(::mkfifo("out/fifo", 0644), 0);
+    makeSocket(dir_ / "out/socket");
+    testsupport::writeFile("out/readonly", "read only");
+    fs::permissions("out/readonly",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_directories("out/folder");
+    testsupport::writeFile("out/writable", "a longer old content than the picture's bytes");
+    ASSERT_EQ(::mkfifo("own.png", 0644), 0);
+    const struct {
+        const char* name;
+        const char* target;  // what name.png links to; null: name.png itself
+        bool written;
+    } cases[] = {
+        {"fifo", "out/fifo", false},         {"socket", "out/socket", false},
+        {"readonly", "out/readonly", false}, {"folder", "out/folder", false},
+        {"writable", "out/writable", true},  {"own", nullptr, false},
+    };
+    plat::BitmapData picture(3, 2, true, 0xFF102030);
+    const std::string png = picture.encodePng();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = std::string(c.name) + ".png";
+        if (c.target) fs::create_symlink(c.target, file);
+        const fs::path target = c.target ? fs::path(c.target) : file;
+        const Standing before = standing(target);
+        const plat::String path = plat::fromUtf8(c.name);
+        EXPECT_TRUE(endsAtOnce([&] {
+            SAVE_LOAD saver;
+            try {
+                saver.SaveBitmap(path, picture);
+            } catch (const plat::Error&) {
+                if (c.written) ::_exit(1);
+                return;
+            }
+            if (!c.written) ::_exit(1);
+        }));
+        if (c.written) {
+            EXPECT_EQ(read(target), png);
+        } else {
+            EXPECT_TRUE(standing(target) == before);
+        }
+    }
+    // A FIFO that someone reads is refused too, not written into.
+    const int reader = ::open("out/fifo", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    SAVE_LOAD saver;
+    EXPECT_THROW(saver.SaveBitmap(u"fifo", picture), plat::Error);
+    char byte;
+    EXPECT_LE(::read(reader, &byte, 1), 0);
+    ::close(reader);
+}
+
 // Reading a save or a picture that is no regular file, or is larger than a save or a
 // picture may be, fails at once: Load raises naming the file, SaveAdd adds nothing, getImage
 // gives the placeholder. The large file is sparse: it takes no room on disk.
