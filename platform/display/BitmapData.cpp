@@ -1,14 +1,10 @@
 #include "platform/display/BitmapData.h"
 
 #include <cairo.h>
-#include <jpeglib.h>
-#include <png.h>
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cmath>
-#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -17,6 +13,7 @@
 #include "platform/display/CairoBackend.h"
 #include "platform/display/DisplayObject.h"
 #include "platform/display/DrawList.h"
+#include "platform/picture/Pictures.h"
 
 namespace plat {
 
@@ -502,306 +499,35 @@ std::shared_ptr<BitmapData> BitmapData::clone() const {
     return copy;
 }
 
-// --- encoding and decoding ---
-
-namespace {
-
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-// The two formats the game's pictures come in; every other is refused unread.
-enum class Codec { None, Png, Jpeg };
-
-uint32_t be32(const std::string& b, size_t at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
-Codec codecOf(const std::string& b) {
-    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (b.size() >= 8 && std::memcmp(b.data(), png, 8) == 0) return Codec::Png;
-    if (b.size() >= 3 && b.compare(0, 3, "\xFF\xD8\xFF") == 0) return Codec::Jpeg;
-    return Codec::None;
-}
-
-// Whether a PNG's header announces a size within the limits; one too short to tell is
-// refused, it would not decode either.
-bool pngSizeAllowed(const std::string& b) {
-    return b.size() >= 24 && BitmapData::sizeAllowed(be32(b, 16), be32(b, 20));
-}
-
-// libjpeg reports a fatal fault by calling error_exit, which must not return.
-struct JpegErrors {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void jpegFail(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
-}
-
-void jpegQuiet(j_common_ptr) {}
-
-// The work a JPEG's scans may ask for, in passes over the picture's blocks. Each scan of a
-// progressive picture walks every block of the components it covers, even a scan that
-// carries no data: 10,000 empty scans over an 8192 x 4096 picture take half a minute and fit
-// in 100 KB. Encoders ask for far less: libjpeg's own progression, which its tools and most
-// programs use, walks each block 6 times at most (grey and CMYK; 4.7 to 5.3 for colour).
-// A picture whose scans ask for more is refused at the first scan past the bound: up to it,
-// the scans cost a small part of what a large progressive picture costs anyway.
-constexpr uint64_t kMaxJpegPasses = 16;
-
-// libjpeg calls the monitor before each row and each scan it reads: it counts the blocks of
-// every new scan and refuses the picture past the bound, and gives up when told to stop.
-struct JpegProgress {
-    jpeg_progress_mgr mgr;
-    const std::function<bool()>* stop;
-    uint64_t pictureBlocks = 0;  // of every component
-    uint64_t scanBlocks = 0;     // of the scans met so far
-    int scan = 0;
-};
-
-uint64_t blocksOf(const jpeg_component_info& c) {
-    return uint64_t(c.width_in_blocks) * c.height_in_blocks;
-}
-
-void jpegMonitor(j_common_ptr common) {
-    auto* progress = reinterpret_cast<JpegProgress*>(common->progress);
-    const auto* info = reinterpret_cast<j_decompress_ptr>(common);
-    if (info->input_scan_number != progress->scan) {
-        progress->scan = info->input_scan_number;
-        for (int i = 0; i < info->comps_in_scan; ++i)
-            progress->scanBlocks += blocksOf(*info->cur_comp_info[i]);
-        if (progress->scanBlocks > kMaxJpegPasses * progress->pictureBlocks) jpegFail(common);
-    }
-    if (*progress->stop && (*progress->stop)()) jpegFail(common);
-}
-
-// Where a decoder writes: called once with the picture's size, it gives the first row of an
-// ARGB32 buffer and its stride in pixels, or null to give up.
-struct PictureTarget {
-    virtual uint32_t* rows(int width, int height, size_t& stride) = 0;
-    virtual ~PictureTarget() = default;
-};
-
-// Decodes a JPEG with libjpeg: the announced size is checked before anything is allocated,
-// and CMYK pictures (YCCK included) are turned into RGB, inverted as Adobe writes them. Only
-// libjpeg's own frames lie between the longjmp and its setjmp, so nothing is left unfreed.
-bool decodeJpeg(const std::string& bytes, PictureTarget& target,
-                const std::function<bool()>& stop) {
-    jpeg_decompress_struct info;
-    JpegErrors errors;
-    info.err = jpeg_std_error(&errors.mgr);
-    errors.mgr.error_exit = jpegFail;
-    errors.mgr.output_message = jpegQuiet;
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    JpegProgress progress{{}, &stop};
-    progress.mgr.progress_monitor = jpegMonitor;
-    info.progress = &progress.mgr;
-    // A progressive picture keeps all its coefficients (2 bytes a sample) until the end: this
-    // holds those of the largest picture allowed in four full-size components, with room to
-    // work; past it decoding fails instead of growing.
-    info.mem->max_memory_to_use = long(BitmapData::kMaxPixels * 4 * 2 + (32 << 20));
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
-                 static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    if (!BitmapData::sizeAllowed(info.image_width, info.image_height)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    for (int i = 0; i < info.num_components; ++i)
-        progress.pictureBlocks += blocksOf(info.comp_info[i]);
-    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    const bool inverted = cmyk && info.saw_Adobe_marker;
-    // Straight into the buffer's byte order: B, G, R, A in memory on a little-endian machine.
-    info.out_color_space =
-        cmyk ? JCS_CMYK : (std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB);
-    jpeg_start_decompress(&info);
-    size_t stride = 0;
-    uint32_t* out = target.rows(int(info.output_width), int(info.output_height), stride);
-    if (!out) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    // Freed with the decompressor.
-    JSAMPARRAY scratch =
-        cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                         info.output_width * 4, 1)
-             : nullptr;
-    while (info.output_scanline < info.output_height) {
-        uint32_t* row = out + size_t(info.output_scanline) * stride;
-        if (!cmyk) {
-            JSAMPROW line = reinterpret_cast<JSAMPROW>(row);
-            jpeg_read_scanlines(&info, &line, 1);
-            continue;
-        }
-        jpeg_read_scanlines(&info, scratch, 1);
-        const unsigned char* s = scratch[0];
-        for (JDIMENSION x = 0; x < info.output_width; ++x, s += 4) {
-            // Ink of each channel, 0 none to 255 full; K darkens all three.
-            auto ink = [&](int i) { return inverted ? 255u - s[i] : unsigned(s[i]); };
-            const unsigned k = 255u - ink(3);
-            auto light = [&](int i) { return ((255u - ink(i)) * k + 127u) / 255u; };
-            row[x] = 0xFF000000u | (light(0) << 16) | (light(1) << 8) | light(2);
-        }
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return true;
-}
-
-// Whether bytes that look like a PNG lack an IDAT after whole chunks: such a file cannot
-// decode, and is refused before anything is allocated for it.
-bool pngHeaderIncomplete(const std::string& bytes) {
-    size_t at = 8;
-    while (at + 8 <= bytes.size()) {
-        const uint32_t length = be32(bytes, at);
-        if (bytes.compare(at + 4, 4, "IDAT") == 0) return false;
-        if (length > bytes.size() - at - 8 || bytes.size() - at - 8 - length < 4) return true;
-        at += 12 + size_t(length);
-    }
-    return true;
-}
-
-struct PngSource {
-    const unsigned char* data;
-    size_t size;
-    size_t at = 0;
-};
-
-void pngRead(png_structp png, png_bytep out, size_t length) {
-    auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
-    if (length > src->size - src->at) png_error(png, "the bytes end inside the picture");
-    std::memcpy(out, src->data + src->at, length);
-    src->at += length;
-}
-
-[[noreturn]] void pngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-
-void pngQuiet(png_structp, png_const_charp) {}
-
-// Decodes a PNG with libpng into straight (not premultiplied) ARGB32 rows: palette, grey and
-// 16-bit pictures are expanded, and a transparency chunk becomes alpha. Sets `alpha` when the
-// picture can hold transparency (an alpha channel, a palette or a transparency chunk). Only
-// libpng's own frames lie between its longjmp and the setjmp here.
-bool decodePng(const std::string& bytes, PictureTarget& target, bool& alpha,
-               const std::function<bool()>& stop) {
-    PngSource src{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngQuiet);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    png_set_read_fn(png, &src, pngRead);
-    png_set_user_limits(png, BitmapData::kMaxSide, BitmapData::kMaxSide);
-    // The pixels need the critical chunks and transparency alone. libpng would inflate and
-    // keep every text chunk (up to 8 MB each, any number of them), colour profile and unknown
-    // chunk: -1 names every ancillary chunk it knows but tRNS, and with the unknown ones
-    // they are skipped, read through a small buffer on the stack and dropped.
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-    png_read_info(png, info);
-    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-    const int colorType = png_get_color_type(png, info);
-    const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-    if (!BitmapData::sizeAllowed(width, height)) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || colorType == PNG_COLOR_TYPE_PALETTE || transparency;
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    // The buffer's byte order: B, G, R, A in memory on a little-endian machine.
-    constexpr bool little = std::endian::native == std::endian::little;
-    if ((colorType & PNG_COLOR_MASK_ALPHA) == 0 && !transparency)
-        png_set_filler(png, 0xFF, little ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
-    if (little) png_set_bgr(png);
-    else png_set_swap_alpha(png);
-    const int passes = png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    size_t stride = 0;
-    uint32_t* out = png_get_rowbytes(png, info) == size_t(width) * 4
-                        ? target.rows(int(width), int(height), stride)
-                        : nullptr;
-    if (!out) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    for (int pass = 0; pass < passes; ++pass) {
-        for (png_uint_32 y = 0; y < height; ++y) {
-            if (stop && stop()) png_longjmp(png, 1);
-            png_read_row(png, reinterpret_cast<png_bytep>(out + size_t(y) * stride), nullptr);
-        }
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    return true;
-}
-
-}  // namespace
+// --- pictures ---
 
 std::string BitmapData::encodePng() const {
-    std::string out;
-    int w = std::max(width_, 1), h = std::max(height_, 1);
-    // Cairo cannot write an empty image: a 0-sized bitmap encodes as one transparent pixel.
-    std::vector<uint32_t> blank;
-    unsigned char* data = reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels()));
-    int stride = stride_;
-    if (width_ == 0 || height_ == 0) {
-        blank.assign(1, 0);
-        data = reinterpret_cast<unsigned char*>(blank.data());
-        stride = 4;
-    }
-    cairo_surface_t* s = cairo_image_surface_create_for_data(
-        data, transparent_ ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, w, h, stride);
-    cairo_surface_write_to_png_stream(s, appendBytes, &out);
-    cairo_surface_destroy(s);
-    return out;
+    return pictures::encodePng(pixels(), width_, height_, stride_, transparent_);
 }
 
-bool BitmapData::sizeAllowed(int64_t w, int64_t h) {
-    return w >= 0 && h >= 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
-}
+bool BitmapData::sizeAllowed(int64_t w, int64_t h) { return pictures::sizeAllowed(w, h); }
 
 std::shared_ptr<BitmapData> BitmapData::fromBytes(const std::string& bytes,
                                                   const std::function<bool()>& stop) {
-    if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return nullptr;
-    const Codec codec = codecOf(bytes);
     std::shared_ptr<BitmapData> out;
-    bool hasAlpha = false;
-    struct Target : PictureTarget {
+    struct Into : pictures::Target {
         std::shared_ptr<BitmapData>& out;
-        const bool& alpha;
-        Target(std::shared_ptr<BitmapData>& o, const bool& a) : out(o), alpha(a) {}
-        uint32_t* rows(int width, int height, size_t& stride) override {
+        explicit Into(std::shared_ptr<BitmapData>& o) : out(o) {}
+        uint32_t* rows(int width, int height, bool alpha, size_t& stride) override {
             if (width <= 0 || height <= 0) return nullptr;
             // Nothing may be thrown through the decoders' frames.
             try {
-                out = std::shared_ptr<BitmapData>(new BitmapData(width, height, alpha, Pixels::UNSET));
+                out = std::shared_ptr<BitmapData>(
+                    new BitmapData(width, height, alpha, Pixels::UNSET));
             } catch (...) {
                 return nullptr;
             }
             stride = size_t(out->stride_ / 4);
             return out->pixels_.get();
         }
-    } target(out, hasAlpha);
-    if (codec == Codec::Jpeg) {
-        if (!decodeJpeg(bytes, target, stop)) return nullptr;
-    } else {
-        if (codec != Codec::Png || !pngSizeAllowed(bytes) || pngHeaderIncomplete(bytes)) return nullptr;
-        if (!decodePng(bytes, target, hasAlpha, stop)) return nullptr;
-    }
+    } target(out);
+    if (!pictures::decode(bytes, target, stop) || !out) return nullptr;
+    const bool hasAlpha = out->transparent_;
     bool anyInk = false;
     for (int y = 0; y < out->height_; ++y) {
         uint32_t* row = out->pixels_.get() + size_t(y) * (out->stride_ / 4);

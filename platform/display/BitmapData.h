@@ -19,6 +19,7 @@
 #include "platform/geom/Matrix.h"
 #include "platform/geom/Point.h"
 #include "platform/geom/Rectangle.h"
+#include "platform/picture/Pictures.h"
 
 namespace plat {
 
@@ -38,16 +39,16 @@ public:
     ~BitmapData();
 
     // The longest side a bitmap may have.
-    static constexpr int kMaxSide = 16384;
-    // The most pixels a decoded picture or a layout's canvas may hold: 128 MiB of ARGB32. The
-    // game's largest pictures are window-sized (1200 x 800); this leaves room for an 8192 x
-    // 4096 picture while a header announcing 16000 x 16000 is refused before any allocation.
-    static constexpr int64_t kMaxPixels = int64_t(1) << 25;
+    static constexpr int kMaxSide = pictures::kMaxSide;
+    // The most pixels a decoded picture or a layout's canvas may hold (the picture formats'
+    // budget: 128 MiB of ARGB32).
+    static constexpr int64_t kMaxPixels = pictures::kMaxPixels;
     // Whether a picture or canvas of w x h fits both limits (negative sizes never do).
     static bool sizeAllowed(int64_t w, int64_t h);
 
-    // PNG or JPEG bytes; null when they do not decode, are of another format, or when the size
-    // their header announces is over the limits above (checked before any pixel is allocated).
+    // Picture bytes of a format the picture formats know (PNG or JPEG); null when they do not
+    // decode, are of another format, or when the size their header announces is over the
+    // limits above (checked before any pixel is allocated).
     // 4-component JPEGs are read as CMYK and come out opaque RGB. Only what a picture needs is
     // read: a PNG's text, colour profile and other ancillary chunks (all but transparency) are
     // skipped unread, and a JPEG of more scans than any encoder writes is refused.
