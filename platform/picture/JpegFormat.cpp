@@ -1,12 +1,12 @@
 // JPEG through libjpeg, CMYK included; refused when its scans ask for far more work than any
 // encoder's.
-// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
+#include <cstdio>  // jpeglib.h needs size_t and FILE declared before it
 #include <jpeglib.h>
+// clang-format on
 
 #include <bit>
 #include <csetjmp>
-#include <cstddef>
-#include <cstdio>
 
 #include "platform/picture/Pictures.h"
 

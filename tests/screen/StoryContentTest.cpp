@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "components/NovelBorn.h"
+#include "platform/picture/Pictures.h"
 #include "screen/Main.h"
 #include "support/ETC.h"
 
@@ -186,6 +187,8 @@ TEST(StoryContent, TagsOpenTheirPageAndNamePicturesThatExist) {
             if (file.find(".png") == std::string::npos) file += ".jpg";
             EXPECT_TRUE(std::filesystem::is_regular_file(kData / "img" / file))
                 << u8(tag + arg) << ": data/img/" << file << " is missing";
+            EXPECT_NE(plat::pictures::formatOf(readFile(kData / "img" / file)), nullptr)
+                << u8(tag + arg) << ": data/img/" << file << " is not a picture the game reads";
         }
     }
 }
