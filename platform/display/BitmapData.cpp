@@ -527,14 +527,22 @@ std::shared_ptr<BitmapData> BitmapData::fromBytes(const std::string& bytes,
         }
     } target(out);
     if (!pictures::decode(bytes, target, stop) || !out) return nullptr;
-    const bool hasAlpha = out->transparent_;
+    // Bounds in locals and one loop per kind: the rows' writes cannot then alias them.
+    const int width = out->width_, height = out->height_;
+    const size_t stride = size_t(out->stride_ / 4);
+    uint32_t* const pixels = out->pixels_.get();
     bool anyInk = false;
-    for (int y = 0; y < out->height_; ++y) {
-        uint32_t* row = out->pixels_.get() + size_t(y) * (out->stride_ / 4);
-        for (int x = 0; x < out->width_; ++x) {
-            const uint32_t p = hasAlpha ? premultiply(row[x]) : (row[x] | 0xFF000000u);
-            row[x] = p;
-            anyInk |= p != 0;
+    for (int y = 0; y < height; ++y) {
+        uint32_t* row = pixels + size_t(y) * stride;
+        if (out->transparent_) {
+            for (int x = 0; x < width; ++x) {
+                const uint32_t p = premultiply(row[x]);
+                row[x] = p;
+                anyInk |= p != 0;
+            }
+        } else {
+            for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
+            anyInk |= width > 0;
         }
     }
     if (anyInk) out->ink_.assign(1, out->rect());
