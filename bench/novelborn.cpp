@@ -7,6 +7,7 @@
 #include <string>
 
 #include "components/NovelBorn.h"
+#include "screen/EventScript.h"
 
 using plat::String;
 
@@ -36,8 +37,7 @@ void reveal(benchmark::State& state, bool withStart) {
     velmo::game::NovelBorn nb;
     nb.set([&](const String&, const String&) { ++revealed; },
            [&](const String&, const String&) { ++revealed; }, [] {}, [] {},
-           [](const String&, const String&) {}, u"\r", u"\r\r",
-           {u">img>", u">img2>", u">img_back>", u">ending", u">fin"});
+           [](const String&, const String&) {}, u"\r", u"\r\r", eventscript::tagList());
     nb.setTextSpeed(1);
     nb.reSize_set(25, 5);
     double seconds = 0;

@@ -18,7 +18,7 @@ const String kChars = u"\u96e8\u304c\u964d\u3063\u3066\u3044\u308b\u3002\u7269\u
 
 void registerStageFont() {
     static const bool done = [] {
-        Font::registerFont(std::make_shared<Font>(u"BIZ UDPMincho", fromUtf8(Font::kFallbackPath)));
+        Font::registerFont(std::make_shared<Font>(u"BIZ UDPMincho", fromUtf8(Q2_FONT_MINCHO)));
         return true;
     }();
     (void)done;

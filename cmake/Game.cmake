@@ -1,16 +1,5 @@
-# The game executable, its data and manifest beside it in the build tree, the two fonts, and
-# the window icon.
-
-set(Q2_FONT_MINCHO /usr/share/fonts/truetype/bizud-mincho/BIZUDPMincho-Regular.ttf)
-set(Q2_FONT_PEN /usr/share/fonts/truetype/fifthhorseman/dkg.ttf)
-if(NOT EXISTS ${Q2_FONT_MINCHO})
-  message(FATAL_ERROR "${Q2_FONT_MINCHO} is missing: install the Debian package "
-                      "fonts-morisawa-bizud-mincho (scripts/setup does)")
-endif()
-if(NOT EXISTS ${Q2_FONT_PEN})
-  message(FATAL_ERROR "${Q2_FONT_PEN} is missing: install the Debian package "
-                      "fonts-dkg-handwriting (scripts/setup does)")
-endif()
+# The game executable, its data and manifest beside it in the build tree, the two fonts (from
+# where Fonts.cmake finds them), and the window icon.
 
 # data/ and manifest/ beside the executable; a file added to or removed from data/ re-runs the
 # configure step through the glob, a changed file re-runs the copy.

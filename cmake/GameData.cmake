@@ -43,7 +43,9 @@ endforeach()
 
 # Preloaded: what the first screen needs (the fonts, both layouts, the opening script, the
 # text box, the rain and the opening's first background). Every other picture is decoded on
-# its first use.
+# its first use. The background's tag and picture name are read as the screen reads them
+# (screen/EventScript.h): "" and "none" name no picture, and ".jpg" is appended unless the
+# name holds ".png". The test GameDataPreload checks that this copy agrees with the screen's.
 set(preload ${fonts} "stage_yoko.xml" "stage_tate.xml" "event/opn.dat" "img/text_back.png"
     "img/ame.png")
 if(EXISTS "${SOURCE_DATA}/event/opn.dat")
@@ -51,10 +53,12 @@ if(EXISTS "${SOURCE_DATA}/event/opn.dat")
   if(first_back)
     string(REGEX REPLACE "^>img_back>" "" first_back "${first_back}")
     string(STRIP "${first_back}" first_back)
-    if(NOT first_back MATCHES "\\.png")
-      string(APPEND first_back ".jpg")
+    if(NOT first_back STREQUAL "" AND NOT first_back STREQUAL "none")
+      if(NOT first_back MATCHES "\\.png")
+        string(APPEND first_back ".jpg")
+      endif()
+      list(APPEND preload "img/${first_back}")
     endif()
-    list(APPEND preload "img/${first_back}")
   endif()
 endif()
 

@@ -28,7 +28,7 @@ function(q2_tests lib)
   target_compile_options(test_${lib} PRIVATE ${Q2_WARNINGS})
   target_link_libraries(test_${lib} PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${lib} PRIVATE
-    Q2_SOURCE_DIR="${CMAKE_SOURCE_DIR}" Q2_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    Q2_SOURCE_DIR="${CMAKE_SOURCE_DIR}" Q2_BINARY_DIR="${CMAKE_BINARY_DIR}" ${Q2_FONT_DEFINITIONS})
   gtest_discover_tests(test_${lib} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES LABELS unit)
 endfunction()
@@ -48,6 +48,6 @@ function(q2_benchmarks)
     add_executable(bench_${stem} ${src})
     target_link_libraries(bench_${stem} PRIVATE ${deps} benchmark::benchmark benchmark::benchmark_main)
     target_compile_definitions(bench_${stem} PRIVATE
-      Q2_SOURCE_DIR="${CMAKE_SOURCE_DIR}" Q2_BINARY_DIR="${CMAKE_BINARY_DIR}")
+      Q2_SOURCE_DIR="${CMAKE_SOURCE_DIR}" Q2_BINARY_DIR="${CMAKE_BINARY_DIR}" ${Q2_FONT_DEFINITIONS})
   endforeach()
 endfunction()

@@ -25,6 +25,7 @@
 #include "platform/geom/Point.h"
 #include "platform/ui/HScrollBar.h"
 #include "platform/ui/ScrollBar.h"
+#include "screen/EventScript.h"
 #include "support/ETC.h"
 #include "support/TEMPLATE.h"
 
@@ -58,8 +59,8 @@ String decimal(int32_t value) { return plat::numberToString(static_cast<double>(
 
 const String Main::split_str = u"\r\r";
 const String Main::br_split_str = u"\r";
-const std::shared_ptr<std::vector<String>> Main::tag_list = std::make_shared<std::vector<String>>(
-    std::vector<String>{u">img>", u">img2>", u">img_back>", u">ending", u">fin"});
+const std::shared_ptr<std::vector<String>> Main::tag_list =
+    std::make_shared<std::vector<String>>(eventscript::tagList());
 
 Main::Main() : stageSp(std::make_shared<plat::Sprite>()) {}
 
@@ -336,15 +337,15 @@ void Main::onClick_button_nextStart(plat::MouseEvent& mouseEvent) {
 }
 
 void Main::tagNovel(const String& tag, const String& argument) {
-    if (tag == u">img>") {
+    if (tag == eventscript::kImg) {
         drawImage(image, argument);
-    } else if (tag == u">img2>") {
+    } else if (tag == eventscript::kImg2) {
         drawImage(image2, argument);
-    } else if (tag == u">img_back>") {
+    } else if (tag == eventscript::kImgBack) {
         drawImage(stage_back, argument, true);
-    } else if (tag == u">ending") {
+    } else if (tag == eventscript::kEnding) {
         myNovel.add_nextFile(getFileStr(u"event/end"));
-    } else if (tag == u">fin") {
+    } else if (tag == eventscript::kFin) {
         finFunc = [this] { start(); };
     }
 }
@@ -355,14 +356,13 @@ std::optional<String> Main::getFileStr(const String& fileName) {
 
 void Main::drawImage(const std::shared_ptr<plat::Bitmap>& layer,
                      const std::optional<String>& pictureName, bool fit) {
-    String name = pictureName.value_or(u"");
+    const String name = pictureName.value_or(u"");
     auto* target = pixelsOf(layer);
-    if (name.empty() || name == u"none") {
+    if (eventscript::clearsLayer(name)) {
         if (target) target->fillRect(target->rect(), kClear);
         return;
     }
-    if (name.find(u".png") == String::npos) name += u".jpg";
-    auto picture = plat::Assets::getBitmapData(u"data/img/" + name, true);
+    auto picture = plat::Assets::getBitmapData(u"data/img/" + eventscript::pictureFile(name), true);
     // A picture the library lacks (it has said so on standard error) leaves the layer as is.
     if (!target || !picture || picture->width() <= 0 || picture->height() <= 0) return;
     const double sx = static_cast<double>(target->width()) / picture->width();

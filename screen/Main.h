@@ -59,7 +59,8 @@ public:
     static constexpr int32_t button_max = 2;
     static const plat::String split_str;     // page separator "\r\r"
     static const plat::String br_split_str;  // line separator "\r"
-    // Tag prefixes handed to the text engine, which holds this array itself (not a copy).
+    // Tag prefixes handed to the text engine (eventscript::kTags), which holds this array
+    // itself (not a copy).
     static const std::shared_ptr<std::vector<plat::String>> tag_list;
     static constexpr FontMetrics base_font{15, 5, 15, 24};
     static constexpr Size base_stage_yoko{1200, 800};

@@ -5,6 +5,7 @@
 // names the manifest uses (registerClasses); the C++ names drop the leading underscores,
 // which C++ reserves.
 #include "platform/text/Font.h"
+#include "support/ETC.h"
 
 // Display fonts, registered by ManifestResources::init.
 class ASSET_OPENFL_data_font_bizudpmincho_regular_ttf : public plat::Font {
@@ -27,7 +28,7 @@ public:
 };
 
 namespace fontassets {
-inline constexpr const char16_t* kMinchoFile = u"data/font/BIZUDPMincho-Regular.ttf";
+inline constexpr const char16_t* kMinchoFile = velmo::etc::ETC::kStageFontId;
 inline constexpr const char16_t* kPenFile = u"data/font/tarvikPen.ttf";
 inline constexpr const char16_t* kMinchoName = u"BIZ UDPMincho";
 inline constexpr const char16_t* kPenName = u"TarvikPenFont";

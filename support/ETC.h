@@ -80,6 +80,9 @@ public:
 
     // Asset id of the font of all text; read afresh by every getDefTextFormat.
     static plat::String stageFont;
+    // stageFont's initial value: the id of the game's first font, which the start-up
+    // registers under it.
+    static constexpr const char16_t* kStageFontId = u"data/font/BIZUDPMincho-Regular.ttf";
 
     // A new format whose only field set is font: the fontName of the font asset stageFont
     // (from the asset cache). Raises when no font asset is registered under that id.

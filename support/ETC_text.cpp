@@ -16,7 +16,7 @@ namespace velmo::etc {
 
 using plat::String;
 
-String ETC::stageFont = u"data/font/BIZUDPMincho-Regular.ttf";
+String ETC::stageFont = kStageFontId;
 
 plat::TextFormat ETC::getDefTextFormat() {
     const std::shared_ptr<plat::Font> font = plat::Assets::getFont(stageFont);

@@ -15,6 +15,7 @@
 #include "platform/display/BitmapData.h"
 #include "platform/display/Sprite.h"
 #include "platform/text/Font.h"
+#include "support/ETC.h"
 #include "support/TEMPLATE.h"
 
 namespace q2fuzz {
@@ -23,16 +24,16 @@ namespace {
 
 using plat::String;
 
-constexpr const char* kSystemFont = "/usr/share/fonts/truetype/bizud-mincho/BIZUDPMincho-Regular.ttf";
-constexpr const char16_t* kFontId = u"data/font/BIZUDPMincho-Regular.ttf";
+constexpr const char16_t* kFontId = velmo::etc::ETC::kStageFontId;
 
 // The library "default" over the temporary folder: the stage font, the layout "fuzz", two
 // small pictures (the game's ids) and a text file.
 void installLibrary() {
     const auto& root = tempFolder();
-    std::filesystem::create_directories(root / "data/font");
+    const std::filesystem::path font = root / plat::toUtf8(kFontId);
+    std::filesystem::create_directories(font.parent_path());
     std::error_code ec;
-    std::filesystem::create_symlink(kSystemFont, root / "data/font/BIZUDPMincho-Regular.ttf", ec);
+    std::filesystem::create_symlink(Q2_FONT_MINCHO, font, ec);
     writeFile(root / "data/img/setting_tab.png", plat::BitmapData(6, 3, true, 0x80FF8000u).encodePng());
     writeFile(root / "data/img/text_back.png", plat::BitmapData(1, 9, false, 0xFF102030u).encodePng());
     writeFile(root / "data/t.txt", "a line\nanother line");

@@ -6,6 +6,7 @@
 #include "fuzz/entries/Entries.h"
 #include "fuzz/entries/Input.h"
 #include "platform/core/Error.h"
+#include "screen/EventScript.h"
 
 namespace q2fuzz {
 
@@ -59,7 +60,7 @@ void script(const uint8_t* data, size_t size) {
                       novel.add_nextFile(arg);
                   }
               },
-              br, split, {u">img>", u">img2>", u">img_back>", u">ending", u">fin"});
+              br, split, eventscript::tagList());
     novel.reSize_set(maxX, maxY);
     novel.setTextSpeed((options & 1) ? 1 : 0);
 

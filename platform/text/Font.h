@@ -3,8 +3,9 @@
 // that text formats name.
 //
 // Text asks for a font by name; a name that is not registered (or whose file does not load)
-// falls back to the first registered font that loads, else to BIZ UDPMincho from the
-// system's font folder, so text is drawn even before the game registers anything.
+// falls back to the first registered font that loads, else to the font file the build names
+// (Q2_FALLBACK_FONT: the system's copy of the game's first font), so text is drawn even before
+// the game registers anything.
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -55,9 +56,6 @@ public:
     // The largest font file opened: CJK fonts run to tens of megabytes; a larger file, or
     // one that is not a regular file, is refused with one line naming it.
     static constexpr std::size_t kMaxFileBytes = std::size_t(64) << 20;
-
-    static constexpr const char* kFallbackPath =
-        "/usr/share/fonts/truetype/bizud-mincho/BIZUDPMincho-Regular.ttf";
 
 protected:
     // For font asset classes that fill their name and path in their own constructor.

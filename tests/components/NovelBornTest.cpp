@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/Error.h"
+#include "screen/EventScript.h"
 
 using plat::String;
 using velmo::game::NovelBorn;
@@ -32,7 +33,7 @@ struct Recorder {
                    rec += "[" + u8(tag) + ":" + u8(arg) + "]";
                    if (onTag) onTag(tag, arg);
                },
-               u"\r", u"\r\r", {u">img>", u">img2>", u">img_back>", u">ending", u">fin"});
+               u"\r", u"\r\r", eventscript::tagList());
         if (oneByOne) nb.setTextSpeed(1);
         nb.reSize_set(maxX, maxY);
     }

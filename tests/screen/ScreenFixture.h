@@ -23,6 +23,7 @@
 #include "platform/events/MouseEvent.h"
 #include "platform/events/TimerEvent.h"
 #include "screen/DocumentClass.h"
+#include "support/ETC.h"
 
 namespace screen_test {
 
@@ -134,15 +135,12 @@ protected:
         }
         // The stage font, for the text drawn into the grid and the backlog. Inside the
         // folder, as the library reads nothing from outside it: a hard link, else a copy.
-        std::filesystem::create_directories(root / "data/font");
-        const std::filesystem::path font =
-            "/usr/share/fonts/truetype/bizud-mincho/BIZUDPMincho-Regular.ttf";
+        const std::string fontId = plat::toUtf8(velmo::etc::ETC::kStageFontId);
+        std::filesystem::create_directories((root / fontId).parent_path());
         std::error_code ec;
-        std::filesystem::create_hard_link(font, root / "data/font/BIZUDPMincho-Regular.ttf", ec);
-        if (ec) std::filesystem::copy_file(font, root / "data/font/BIZUDPMincho-Regular.ttf");
-        assets.push_back({{"id", "data/font/BIZUDPMincho-Regular.ttf"},
-                          {"path", "data/font/BIZUDPMincho-Regular.ttf"},
-                          {"type", "FONT"}});
+        std::filesystem::create_hard_link(Q2_FONT_MINCHO, root / fontId, ec);
+        if (ec) std::filesystem::copy_file(Q2_FONT_MINCHO, root / fontId);
+        assets.push_back({{"id", fontId}, {"path", fontId}, {"type", "FONT"}});
         std::filesystem::create_directories(root / "manifest");
         std::ofstream(root / "manifest/default.json") << nlohmann::json{{"assets", assets}}.dump(1);
         auto lib = plat::AssetLibrary::fromManifest(

@@ -14,6 +14,7 @@
 
 #include "components/NovelBorn.h"
 #include "platform/picture/Pictures.h"
+#include "screen/EventScript.h"
 #include "screen/Main.h"
 #include "support/ETC.h"
 
@@ -181,10 +182,10 @@ TEST(StoryContent, TagsOpenTheirPageAndNamePicturesThatExist) {
                 << "page " << p + 1 << " shows no text";
         }
         for (const auto& [tag, arg] : shown.tags) {
-            if (tag != u">img>" && tag != u">img2>" && tag != u">img_back>") continue;
-            if (arg.empty() || arg == u"none") continue;
-            std::string file = u8(arg);
-            if (file.find(".png") == std::string::npos) file += ".jpg";
+            using namespace eventscript;
+            if (tag != kImg && tag != kImg2 && tag != kImgBack) continue;
+            if (clearsLayer(arg)) continue;
+            const std::string file = u8(pictureFile(arg));
             EXPECT_TRUE(std::filesystem::is_regular_file(kData / "img" / file))
                 << u8(tag + arg) << ": data/img/" << file << " is missing";
             EXPECT_NE(plat::pictures::formatOf(readFile(kData / "img" / file)), nullptr)

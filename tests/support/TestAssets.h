@@ -15,6 +15,7 @@
 #include "platform/core/Error.h"
 #include "platform/display/BitmapData.h"
 #include "platform/text/Font.h"
+#include "support/ETC.h"
 
 namespace testsupport {
 
@@ -30,9 +31,9 @@ inline std::string errorOf(const std::function<void()>& f) {
     return "(no error)";
 }
 
-inline constexpr const char* kSystemFont =
-    "/usr/share/fonts/truetype/bizud-mincho/BIZUDPMincho-Regular.ttf";
-inline constexpr const char16_t* kFontId = u"data/font/BIZUDPMincho-Regular.ttf";
+// The system's copy of the stage font, and the id the game reads it under.
+inline constexpr const char* kSystemFont = Q2_FONT_MINCHO;
+inline constexpr const char16_t* kFontId = velmo::etc::ETC::kStageFontId;
 inline constexpr const char16_t* kFontName = u"BIZ UDPMincho";
 
 // The process's own temporary folder, removed when the process ends.
@@ -62,7 +63,7 @@ inline void writeFile(const fs::path& path, const std::string& bytes) {
 class Library {
 public:
     Library() : folder_("lib" + std::to_string(counter()++)) {
-        const fs::path font = tempRoot() / "data/font/BIZUDPMincho-Regular.ttf";
+        const fs::path font = tempRoot() / plat::toUtf8(kFontId);
         if (!fs::exists(font)) {
             fs::create_directories(font.parent_path());
             fs::create_symlink(kSystemFont, font);

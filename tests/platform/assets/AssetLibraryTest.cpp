@@ -152,7 +152,7 @@ TEST_F(AssetRoot, EntriesLackingFieldsOrLeavingTheRootAreSkipped) {
 TEST_F(AssetRoot, FontsComeFromTheClassRegistryAndAreCached) {
     write("data/font/f.ttf", "");  // the class below loads its own file
     plat::ClassRegistry::add(u"TestFontClass", [] {
-        auto f = std::make_shared<plat::Font>(u"Test Font", plat::fromUtf8(plat::Font::kFallbackPath));
+        auto f = std::make_shared<plat::Font>(u"Test Font", plat::fromUtf8(Q2_FONT_MINCHO));
         f->load();
         return std::any(f);
     });
@@ -164,7 +164,7 @@ TEST_F(AssetRoot, FontsComeFromTheClassRegistryAndAreCached) {
 }
 
 TEST_F(AssetRoot, AFontEntryWithoutClassLoadsItsFile) {
-    fs::copy_file(plat::Font::kFallbackPath, root / "data/plain.ttf");
+    fs::copy_file(Q2_FONT_MINCHO, root / "data/plain.ttf");
     write("data/notafont.ttf", "garbage");
     writeManifest(R"({"rootPath":"../","assets":[
         {"id":"plain","path":"data/plain.ttf","type":"FONT"},

@@ -62,9 +62,9 @@ TEST(BuiltManifest, ListsEveryDataFileAndBothFontsWithTheirClasses) {
 TEST(BuiltManifest, FontsAreTheDebianFiles) {
     const fs::path dir = fs::path(Q2_BINARY_DIR) / "data/font";
     EXPECT_EQ(fs::file_size(dir / "BIZUDPMincho-Regular.ttf"),
-              fs::file_size("/usr/share/fonts/truetype/bizud-mincho/BIZUDPMincho-Regular.ttf"));
+              fs::file_size(Q2_FONT_MINCHO));
     EXPECT_EQ(fs::file_size(dir / "tarvikPen.ttf"),
-              fs::file_size("/usr/share/fonts/truetype/fifthhorseman/dkg.ttf"));
+              fs::file_size(Q2_FONT_PEN));
 }
 
 // The build marks a file IMAGE by its name's ending (cmake/GameData.cmake); the names it

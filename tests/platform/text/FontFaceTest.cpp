@@ -19,14 +19,14 @@ using plat::FontFace;
 using plat::TextLayout;
 
 std::shared_ptr<FontFace> mincho() {
-    static auto face = FontFace::open(plat::Font::kFallbackPath);  // opened once for all tests
+    static auto face = FontFace::open(Q2_FONT_MINCHO);  // opened once for all tests
     EXPECT_TRUE(face) << "BIZ UDPMincho is not installed";
     return face;
 }
 
 TEST(FontFace, SharesOneFacePerFile) {
     auto a = mincho();
-    auto b = FontFace::open(plat::Font::kFallbackPath);
+    auto b = FontFace::open(Q2_FONT_MINCHO);
     EXPECT_EQ(a.get(), b.get());
     EXPECT_EQ(a->familyName(), "BIZ UDPMincho");
 }

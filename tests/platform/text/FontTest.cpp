@@ -8,7 +8,7 @@ namespace {
 
 using plat::Font;
 
-const plat::String kMincho = plat::fromUtf8(Font::kFallbackPath);
+const plat::String kMincho = plat::fromUtf8(Q2_FONT_MINCHO);
 
 class MinchoAsset : public Font {
 public:
@@ -63,7 +63,7 @@ TEST_F(Registry, FailedLoadsReportOnceAndFallBack) {
     ASSERT_TRUE(face);
     EXPECT_EQ(face->familyName(), "BIZ UDPMincho");
     // A loadable one registered after it is the fallback for unknown names.
-    Font::registerFont(std::make_shared<Font>(u"Pen", u"/usr/share/fonts/truetype/fifthhorseman/dkg.ttf"));
+    Font::registerFont(std::make_shared<Font>(u"Pen", plat::fromUtf8(Q2_FONT_PEN)));
     ASSERT_TRUE(Font::faceFor(u"Unknown"));
     EXPECT_EQ(Font::faceFor(u"Unknown")->familyName(), "DkgHandwriting");
     EXPECT_EQ(Font::faceFor(u"Missing")->familyName(), "DkgHandwriting");

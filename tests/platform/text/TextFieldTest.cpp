@@ -78,7 +78,7 @@ TEST(TextField, NewFieldDefaults) {
 
 TEST(TextField, JapaneseCharacterInksOnlyItsBox) {
     auto f = field(u"\u6c38", 24);  // 永
-    auto face = plat::FontFace::open(plat::Font::kFallbackPath);
+    auto face = plat::FontFace::open(Q2_FONT_MINCHO);
     ASSERT_TRUE(face);
     const double k = 24 / face->unitsPerEm();
     const double lineHeight = (face->metrics().ascent + face->metrics().descent) * k;
