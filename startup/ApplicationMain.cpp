@@ -2,7 +2,10 @@
 
 #include "platform/app/Application.h"
 #include "platform/app/DisplayPreloader.h"
+#include "platform/app/InputMethod.h"
 #include "platform/app/System.h"
+#include "platform/app/VisibleDrivers.h"
+#include "platform/assets/ReadAhead.h"
 #include "platform/core/Timeline.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/MovieClip.h"
@@ -68,6 +71,21 @@ RecordPtr ApplicationMain::windowAttributes(const RecordPtr& config) {
     return window;
 }
 
+namespace {
+
+// The read-ahead of the library the preloader is to load by name, handed to it; null where
+// there is nothing to read ahead (the manifest cannot be read, or the library was loaded
+// before and its pictures with it).
+std::shared_ptr<plat::ReadAhead> startReadAhead() {
+    const auto library = ManifestResources::library();
+    if (!library || ManifestResources::preloadLibraryNames.empty()) return nullptr;
+    auto readAhead = std::make_shared<plat::ReadAhead>(library->preloadPictureFiles());
+    library->takePicturesFrom(readAhead);
+    return readAhead;
+}
+
+}  // namespace
+
 void ApplicationMain::create(const RecordPtr& config) {
     plat::Application app;
     ManifestResources::init(config);
@@ -82,6 +100,15 @@ void ApplicationMain::create(const RecordPtr& config) {
 
     RecordPtr attributes = windowAttributes(config);
     if (!app.window()) plat::System::parseArguments(*attributes);
+
+    // Before the video system starts, in this order: SDL is kept to the drivers that show a
+    // window (or the start-up ends here, saying why there is none); the Compose table is
+    // skipped, while no other thread runs; then a worker decodes the pictures the library
+    // preloads, side by side with the video start-up (tens of milliseconds).
+    plat::visibleDrivers::limitVideo();
+    plat::inputMethod::skipComposeTable();
+    const std::shared_ptr<plat::ReadAhead> readAhead = startReadAhead();
+    if (readAhead) app.onExit.push_back([readAhead](int) { readAhead->stop(); });
     plat::Window* window = app.createWindow(attributes);
     if (!iconPng.empty()) {
         if (auto icon = plat::BitmapData::fromBytes(iconPng)) window->setIcon(*icon);

@@ -14,7 +14,9 @@ public:
     // Registers create as the entry point "Quenda2" and calls it without a configuration.
     static void main();
     // Sets up assets and fonts, opens the window, preloads and runs the loop; ends the
-    // process with the loop's exit code.
+    // process with the loop's exit code. Before the window it limits the video drivers to
+    // those that show one, skips the input method's Compose table and starts the read-ahead
+    // of the pictures to preload, which it owns until the process ends.
     static void create(const plat::RecordPtr& config);
     // Builds the game screen on the stage's root container and sends the stage "resize"
     // (and "fullScreen" in full screen). When the stage has an "uncaughtError" listener as

@@ -12,20 +12,12 @@ namespace {
 
 // A font file below the asset root, where the manifest there places it: the manifest's own
 // "rootPath" may put the data in another folder of the game's, and the fonts go with the rest.
-// The manifest is read once for each root, quietly: the preloader reads it again and reports
-// its faults. Where it cannot be read or has no entry for the file, the file lies right
-// below the root; where it places the file somewhere that may not be read, the font is given
-// no file (and that is reported).
+// Where the manifest cannot be read or has no entry for the file, the file lies right below
+// the root; where it places the file somewhere that may not be read, the font is given no
+// file (and the library says so, once for the file).
 plat::String placed(const char16_t* file) {
-    static plat::String readFor;
-    static std::shared_ptr<plat::AssetLibrary> library;
-    const plat::String& root = ManifestResources::rootPath;
-    if (!library || readFor != root) {
-        const plat::AssetLibrary::QuietOnThisThread quiet;
-        library = plat::AssetLibrary::fromManifest(root + u"manifest/default.json", u"");
-        readFor = root;
-    }
-    if (!library || !library->entry(file)) return root + file;
+    const std::shared_ptr<plat::AssetLibrary> library = ManifestResources::library();
+    if (!library || !library->entry(file)) return ManifestResources::rootPath + file;
     return library->checkedFile(file).value_or(u"");
 }
 

@@ -20,4 +20,15 @@ public:
 
     // config may be null; only its "rootPath" is read here.
     static void init(const plat::RecordPtr& config);
+
+    // The library "default" as read from the manifest below rootPath, once for each root
+    // (init reads it through Assets::readLibrary, so the preloader takes that read and its
+    // reports); null when the manifest cannot be read. The fonts are placed from it and the
+    // pictures it preloads are read ahead from it.
+    static std::shared_ptr<plat::AssetLibrary> library();
+
+private:
+    static std::shared_ptr<plat::AssetLibrary> library_;
+    static plat::String libraryRoot_;  // the root library_ was read for
+    static bool libraryRead_;
 };

@@ -19,10 +19,8 @@
 
 #include "platform/app/System.h"
 #include "platform/app/Timer.h"
-#include "platform/app/VideoDriver.h"
+#include "platform/app/VisibleDrivers.h"
 #include "platform/app/WindowImpl.h"
-#include "platform/assets/Assets.h"
-#include "platform/assets/ReadAhead.h"
 #include "platform/core/Busy.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
@@ -127,16 +125,12 @@ Window* Application::createWindow(const RecordPtr& attributes) {
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-        const bool driverChosen = videoDriver::chosenByUser();
-        videoDriver::limitToVisible();
-        videoDriver::skipComposeTable();
-        // Video start-up takes tens of milliseconds: meanwhile a worker decodes the pictures
-        // that a library known by its manifest, and not loaded yet, marks for preloading.
-        for (const auto& [name, manifest] : Assets::libraryPaths())
-            if (!Assets::getLibrary(name)) readAhead::start(manifest);
+        // The drivers were limited to those that show a window (visibleDrivers::limitVideo)
+        // by whoever starts the process, unless the user named one.
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            throw Error(driverChosen ? u"Cannot open a window: " + fromUtf8(SDL_GetError())
-                                     : videoDriver::noDisplayMessage(SDL_GetError()));
+            throw Error(visibleDrivers::chosenByUser()
+                            ? u"Cannot open a window: " + fromUtf8(SDL_GetError())
+                            : visibleDrivers::noDisplayMessage(SDL_GetError()));
         impl_->videoStarted = true;
         busy::setHandler([d = impl_.get()] { d->answerWhileBusy(); });
         timeline::mark("video started");
@@ -257,7 +251,7 @@ void reportFatalError(const String& text) {
 #endif
     // Where no display can be reached the box has nowhere to go, and SDL's fall-backs would
     // start helpers that write their own complaints on stderr: the line above is all.
-    if (videoDriver::displayReachable()) {
+    if (visibleDrivers::displayReachable()) {
         SDL_Window* parent = nullptr;
         if (Application* app = Application::current(); app && app->window())
             parent = static_cast<SDL_Window*>(app->window()->nativeHandle());

@@ -33,8 +33,10 @@ public:
     Window* window() const;
     Preloader& preloader();
 
-    // Creates the window (one per application). Raises plat::Error when no window can be
-    // made (no display, SDL failure).
+    // Creates the window (one per application), starting the video system for the first.
+    // What the environment must hold by then is the caller's: the drivers limited
+    // (visibleDrivers::limitVideo) and the input method's settings (inputMethod). Raises
+    // plat::Error when no window can be made (no display, SDL failure).
     Window* createWindow(const RecordPtr& attributes);
 
     // Runs the loop until the window closes (result 0) or quit() is called; returns the code.

@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/assets/ReadAhead.h"
 #include "platform/core/Busy.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/File.h"
@@ -33,10 +32,11 @@ std::string pathText(const std::filesystem::path& p) {
     return std::string(s.begin(), s.end());
 }
 
-thread_local bool quiet = false;
-
-void report(const std::string& line) {
-    if (!quiet) std::cerr << "Assets: " << line << "\n";
+void report(const std::string& line, std::vector<std::string>* lines = nullptr) {
+    if (lines)
+        lines->push_back("Assets: " + line);
+    else
+        std::cerr << "Assets: " << line << "\n";
 }
 
 // The line for a file that was not read: why, in the words a refused root gets where the
@@ -131,7 +131,9 @@ String withSlash(String s) {
 
 }  // namespace
 
-std::shared_ptr<AssetLibrary> AssetLibrary::fromManifest(const String& manifestPath, const String& rootPath) {
+std::shared_ptr<AssetLibrary> AssetLibrary::fromManifest(const String& manifestPath,
+                                                         const String& rootPath,
+                                                         std::vector<std::string>* lines) {
     const std::string file = u8(manifestPath);
     const std::string game = gameFolder(fsPath(file).parent_path());
     // Without a game's folder to hold it to, the manifest is read as it stands: it is
@@ -139,27 +141,29 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromManifest(const String& manifestP
     FileRead read = readRegularFile(file, kMaxManifestBytes, game);
     const auto& text = read.bytes;
     if (!text) {
-        report(notRead("the manifest", file, read));
+        report(notRead("the manifest", file, read), lines);
         return nullptr;
     }
     // Any fault of the JSON library (a syntax error, a number out of range, a value of an
     // unexpected type) is the manifest's, and is reported as such.
     try {
-        return fromJson(nlohmann::json::parse(*text), manifestPath, rootPath);
+        return fromJson(nlohmann::json::parse(*text), manifestPath, rootPath, lines);
     } catch (const nlohmann::json::parse_error& e) {
-        report("the manifest " + named(file) + " is not valid JSON (" + named(e.what()) + ")");
+        report("the manifest " + named(file) + " is not valid JSON (" + named(e.what()) + ")",
+               lines);
     } catch (const nlohmann::json::exception& e) {
-        report("the manifest " + named(file) + " cannot be read (" + named(e.what()) + ")");
+        report("the manifest " + named(file) + " cannot be read (" + named(e.what()) + ")", lines);
     }
     return nullptr;
 }
 
 std::shared_ptr<AssetLibrary> AssetLibrary::fromJson(const nlohmann::json& doc,
                                                      const String& manifestPath,
-                                                     const String& rootPath) {
+                                                     const String& rootPath,
+                                                     std::vector<std::string>* lines) {
     const std::string file = u8(manifestPath);
     if (!doc.is_object() || !doc.contains("assets") || !doc["assets"].is_array()) {
-        report("the manifest " + named(file) + " has no \"assets\" list");
+        report("the manifest " + named(file) + " has no \"assets\" list", lines);
         return nullptr;
     }
 
@@ -171,7 +175,7 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromJson(const nlohmann::json& doc,
         if (doc.contains("rootPath") && doc["rootPath"].is_string()) {
             const std::string given = doc["rootPath"].get<std::string>();
             if (const auto why = rootRefusal(dir, confinedTo, given)) {
-                report("the manifest " + named(file) + " has " + *why + "; refused");
+                report("the manifest " + named(file) + " has " + *why + "; refused", lines);
                 return nullptr;
             }
             dir /= fsPath(given);
@@ -186,7 +190,7 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromJson(const nlohmann::json& doc,
     for (const auto& item : doc["assets"]) {
         const std::string where = named(file) + " entry " + std::to_string(index++);
         if (!item.is_object()) {
-            report(where + " is not an object; skipped");
+            report(where + " is not an object; skipped", lines);
             continue;
         }
         auto str = [&](const char* key) -> std::optional<std::string> {
@@ -196,18 +200,20 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromJson(const nlohmann::json& doc,
         };
         const auto id = str("id"), path = str("path"), type = str("type");
         if (!id || !path || !type) {
-            report(where + " lacks \"id\", \"path\" or \"type\"; skipped");
+            report(where + " lacks \"id\", \"path\" or \"type\"; skipped", lines);
             continue;
         }
         const auto t = typeFromName(*type);
         if (!t) {
             report(where + " (" + named(*id) + ") has the unknown type \"" + named(*type) +
-                   "\"; skipped");
+                       "\"; skipped",
+                   lines);
             continue;
         }
         if (!staysBelowRoot(*path)) {
             report(where + " (" + named(*id) +
-                   ") has a path outside the asset root: " + named(*path) + "; skipped");
+                       ") has a path outside the asset root: " + named(*path) + "; skipped",
+                   lines);
             continue;
         }
         Entry e;
@@ -220,7 +226,8 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromJson(const nlohmann::json& doc,
     }
     if (!rootPath.empty()) confinedTo = realFolder(u8(rootPath));
     if (confinedTo.empty()) {
-        report("the manifest " + file + " lies in a folder that cannot be resolved; refused");
+        report("the manifest " + file + " lies in a folder that cannot be resolved; refused",
+               lines);
         return nullptr;
     }
     return std::make_shared<AssetLibrary>(std::move(entries), root, manifestPath,
@@ -259,10 +266,15 @@ std::optional<std::string> AssetLibrary::readFile(const String& id, const Entry*
                (source_.empty() ? std::string("the library") : named(source_)));
         return std::nullopt;
     }
-    const std::string file = u8(rootPath_ + e->path);
-    FileRead read = readRegularFile(file, maxBytes.value_or(boundFor(e->type)), confinedTo_);
-    if (!read.bytes) report(notRead("\"" + named(id) + "\" from", file, read));
+    const FileToRead f = fileOf(*e, maxBytes);
+    FileRead read = readRegularFile(f.file, f.maxBytes, f.confinedTo);
+    if (!read.bytes) report(notRead("\"" + named(id) + "\" from", f.file, read));
     return std::move(read.bytes);
+}
+
+AssetLibrary::FileToRead AssetLibrary::fileOf(const Entry& e,
+                                              std::optional<std::size_t> maxBytes) const {
+    return FileToRead{u8(rootPath_ + e.path), maxBytes.value_or(boundFor(e.type)), confinedTo_};
 }
 
 std::optional<String> AssetLibrary::getText(const String& id, std::optional<std::size_t> maxBytes) {
@@ -276,9 +288,6 @@ std::optional<std::string> AssetLibrary::getBytes(const String& id) {
     const Entry* e = nullptr;
     return readFile(id, &e);
 }
-
-AssetLibrary::QuietOnThisThread::QuietOnThisThread() : was_(quiet) { quiet = true; }
-AssetLibrary::QuietOnThisThread::~QuietOnThisThread() { quiet = was_; }
 
 std::shared_ptr<BitmapData> AssetLibrary::getBitmapData(const String& id, bool useCache) {
     if (useCache) {
@@ -299,7 +308,8 @@ std::shared_ptr<BitmapData> AssetLibrary::loadPicture(const String& id, bool sha
         auto it = pictureFiles_.find(file);
         if (it != pictureFiles_.end()) return it->second;
     }
-    std::shared_ptr<BitmapData> picture = e ? readAhead::take(file) : nullptr;
+    std::shared_ptr<BitmapData> picture;
+    if (auto ahead = picturesAhead_.lock(); ahead && e) picture = ahead->take(file);
     if (!picture) {
         if (auto bytes = readFile(id, &e)) {
             // A large picture takes a while: the application answers a request to quit meanwhile.
@@ -363,7 +373,8 @@ std::optional<String> AssetLibrary::checkedFile(const String& id) {
     FileRead found;
     const int fd = openRegularFile(u8(path), boundFor(e->type), confinedTo_, found);
     if (fd < 0) {
-        report(notRead("\"" + named(id) + "\" from", u8(path), found));
+        if (refusalsReported_.insert(id).second)
+            report(notRead("\"" + named(id) + "\" from", u8(path), found));
         return std::nullopt;
     }
     ::close(fd);
@@ -375,6 +386,18 @@ std::vector<String> AssetLibrary::preloadIds() const {
     for (const String& id : list())
         if (entry(id)->preload) ids.push_back(id);
     return ids;
+}
+
+std::vector<AssetLibrary::FileToRead> AssetLibrary::preloadPictureFiles() const {
+    std::vector<FileToRead> files;
+    std::set<std::string> seen;  // a file two entries share is read once
+    for (const String& id : preloadIds()) {
+        const Entry* e = entry(id);
+        if (e->type != AssetType::IMAGE) continue;
+        FileToRead f = fileOf(*e);
+        if (seen.insert(f.file).second) files.push_back(std::move(f));
+    }
+    return files;
 }
 
 void AssetLibrary::preload(const String& id) {

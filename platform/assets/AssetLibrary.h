@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,11 @@ public:
     // and so is a manifest file that leads out of it. Files are then read only from inside
     // the game's folder (inside the given root, where one is given). A missing, empty,
     // malformed or oversized manifest gives null and one line naming the file; entries
-    // lacking a field are skipped with a line each.
-    static std::shared_ptr<AssetLibrary> fromManifest(const String& manifestPath, const String& rootPath);
+    // lacking a field are skipped with a line each. `lines`: where these lines go in place of
+    // stderr, for a reader that writes them later (or not at all).
+    static std::shared_ptr<AssetLibrary> fromManifest(const String& manifestPath,
+                                                      const String& rootPath,
+                                                      std::vector<std::string>* lines = nullptr);
     // A library over entries given directly (tests, libraries made in code). Its files are
     // read only from inside the folder `confinedTo` where that is given (a real path, as
     // realFolder gives it), from anywhere otherwise.
@@ -76,33 +80,49 @@ public:
     std::shared_ptr<Font> getFont(const String& id, bool useCache = true);
     std::optional<std::string> getBytes(const String& id);
     // The entry's file, for what opens it itself (a font), where it may be read: a regular
-    // file inside the library's folder within the bound of its kind. Null, and one line
-    // naming the file, otherwise.
+    // file inside the library's folder within the bound of its kind. Null otherwise, and one
+    // line naming the file the first time for the id (the font placed by the start-up and
+    // the font the library makes are one report).
     std::optional<String> checkedFile(const String& id);
 
     std::vector<String> preloadIds() const;
-    // While one lives, libraries report nothing on its thread (a worker that reads ahead
-    // leaves the reports to the library's own loads).
-    class QuietOnThisThread {
-    public:
-        QuietOnThisThread();
-        ~QuietOnThisThread();
-        QuietOnThisThread(const QuietOnThisThread&) = delete;
-        QuietOnThisThread& operator=(const QuietOnThisThread&) = delete;
-
-    private:
-        bool was_;
-    };
     // Puts a picture or font into its cache; text and bytes are read on demand anyway.
     void preload(const String& id);
+
+    // A file as the library reads it: the path, the bound of its kind and the real folder it
+    // must lie in (empty: anywhere), for readRegularFile.
+    struct FileToRead {
+        std::string file;
+        std::size_t maxBytes = 0;
+        std::string confinedTo;
+    };
+    // The files of the pictures the library preloads, each once, in the order of the entries:
+    // what a reader on another thread needs, holding nothing of the library.
+    std::vector<FileToRead> preloadPictureFiles() const;
+
+    // Pictures decoded ahead of the library's own loads, by file (the path as the library
+    // joins its root and the entry's path): handed out once, null when it has none. Its
+    // failures are the library's to find and report.
+    class PictureSource {
+    public:
+        virtual ~PictureSource() = default;
+        virtual std::shared_ptr<BitmapData> take(const std::string& file) = 0;
+    };
+    // The library asks the source first for each picture file it loads, while the source
+    // lives; its owner keeps it.
+    void takePicturesFrom(std::weak_ptr<PictureSource> source) {
+        picturesAhead_ = std::move(source);
+    }
 
 private:
     static std::shared_ptr<AssetLibrary> fromJson(const nlohmann::json& doc,
                                                   const String& manifestPath,
-                                                  const String& rootPath);
+                                                  const String& rootPath,
+                                                  std::vector<std::string>* lines);
+    FileToRead fileOf(const Entry& e, std::optional<std::size_t> maxBytes = std::nullopt) const;
     std::optional<std::string> readFile(const String& id, const Entry** found,
                                         std::optional<std::size_t> maxBytes = std::nullopt);
-    // Reads and decodes the id's picture (or takes it from the read-ahead), reporting a
+    // Reads and decodes the id's picture (or takes it from the picture source), reporting a
     // failure; `shared`: through the cache of pictures by file.
     std::shared_ptr<BitmapData> loadPicture(const String& id, bool shared);
     // Reads the id's font, reporting a failure.
@@ -116,6 +136,8 @@ private:
     std::map<String, std::shared_ptr<BitmapData>> bitmaps_;            // by id; null: failed
     std::map<std::string, std::shared_ptr<BitmapData>> pictureFiles_;  // by file; null: failed
     std::map<String, std::shared_ptr<Font>> fonts_;  // by id; null: failed
+    std::set<String> refusalsReported_;              // ids whose file checkedFile refused
+    std::weak_ptr<PictureSource> picturesAhead_;
 };
 
 }  // namespace plat

@@ -14,6 +14,18 @@ std::map<String, std::shared_ptr<AssetLibrary>>& libraries() {
     return libs;
 }
 
+// A read of readLibrary, waiting for loadLibrary.
+struct Read {
+    String manifestPath;
+    std::shared_ptr<AssetLibrary> library;
+    std::vector<std::string> lines;
+};
+
+std::map<String, Read>& reads() {
+    static std::map<String, Read> waiting;
+    return waiting;
+}
+
 // The library an id reads from, and the id within it; null (and one line) when none.
 std::shared_ptr<AssetLibrary> resolve(const String& id, String& local) {
     local = id;
@@ -53,9 +65,25 @@ std::shared_ptr<AssetLibrary> Assets::loadLibrary(const String& name) {
                   << "\"\n";
         return nullptr;
     }
-    auto lib = AssetLibrary::fromManifest(it->second, u"");
+    std::shared_ptr<AssetLibrary> lib;
+    if (auto read = reads().find(name);
+        read != reads().end() && read->second.manifestPath == it->second) {
+        for (const std::string& line : read->second.lines) std::cerr << line << "\n";
+        lib = std::move(read->second.library);
+        reads().erase(read);
+    } else {
+        lib = AssetLibrary::fromManifest(it->second, u"");
+    }
     if (lib) registerLibrary(name, lib);
     return lib;
+}
+
+std::shared_ptr<AssetLibrary> Assets::readLibrary(const String& name, const String& manifestPath) {
+    Read read{manifestPath, nullptr, {}};
+    read.library = AssetLibrary::fromManifest(manifestPath, u"", &read.lines);
+    auto library = read.library;
+    reads()[name] = std::move(read);
+    return library;
 }
 
 void Assets::registerLibrary(const String& name, std::shared_ptr<AssetLibrary> lib) {
@@ -66,6 +94,7 @@ void Assets::registerLibrary(const String& name, std::shared_ptr<AssetLibrary> l
 void Assets::unloadAll() {
     libraries().clear();
     libraryPaths().clear();
+    reads().clear();
 }
 
 bool Assets::exists(const String& id) {

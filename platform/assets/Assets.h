@@ -18,8 +18,14 @@ public:
     // Reads the library from its path in libraryPaths and registers it; null (and one line
     // on stderr) when no path is known or the manifest cannot be read.
     static std::shared_ptr<AssetLibrary> loadLibrary(const String& name);
+    // Reads the library from the manifest without registering it, for whoever needs its
+    // entries before it loads (the start-up); null when it cannot be read. Its lines about
+    // the manifest wait: loadLibrary(name) takes this read and writes them then, reading the
+    // manifest no second time, as long as libraryPaths gives it that manifest.
+    static std::shared_ptr<AssetLibrary> readLibrary(const String& name,
+                                                     const String& manifestPath);
     static void registerLibrary(const String& name, std::shared_ptr<AssetLibrary> lib);
-    // Forgets every library and path (tests).
+    // Forgets every library, path and read (tests).
     static void unloadAll();
 
     static bool exists(const String& id);

@@ -1,133 +1,71 @@
 #include "platform/assets/ReadAhead.h"
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <map>
-#include <mutex>
-#include <set>
 #include <system_error>
-#include <thread>
-#include <vector>
 
-#include "platform/assets/AssetLibrary.h"
 #include "platform/core/Busy.h"
+#include "platform/core/File.h"
 #include "platform/display/BitmapData.h"
 
-namespace plat::readAhead {
+namespace plat {
 
-namespace {
+ReadAhead::ReadAhead(std::vector<AssetLibrary::FileToRead> files) : files_(std::move(files)) {
+    for (const auto& f : files_) pending_.insert(f.file);
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        pending_.clear();  // no thread: the library decodes everything itself
+    }
+}
 
-struct Worker {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::thread thread;
-    bool started = false;
-    bool listed = false;  // the manifest has been read (or could not be)
-    // Read by the decoding between its rows and scans too, so that stop (at exit) has the
-    // worker back at once, not after the picture in hand.
-    std::atomic<bool> stopping = false;
-    std::set<std::string> pending;  // listed, not decoded yet
-    std::map<std::string, std::shared_ptr<BitmapData>> done;
+ReadAhead::~ReadAhead() { stop(); }
 
-    void run(const String& manifestPath) {
-        const AssetLibrary::QuietOnThisThread quiet;
-        std::vector<std::pair<String, std::string>> pictures;  // id, file
-        std::shared_ptr<AssetLibrary> library;
+void ReadAhead::run() {
+    for (const auto& f : files_) {
+        std::shared_ptr<BitmapData> picture;
         try {
-            library = AssetLibrary::fromManifest(manifestPath, u"");
-            if (library) {
-                std::set<std::string> seen;  // a file two entries share is decoded once
-                for (const String& id : library->preloadIds()) {
-                    const AssetLibrary::Entry* e = library->entry(id);
-                    if (e->type != AssetType::IMAGE) continue;
-                    std::string file = toUtf8(library->rootPath() + e->path);
-                    if (seen.insert(file).second) pictures.emplace_back(id, std::move(file));
-                }
-            }
+            if (stopping_) break;
+            FileRead read = readRegularFile(f.file, f.maxBytes, f.confinedTo);
+            if (read.bytes)
+                picture = BitmapData::fromBytes(*read.bytes, [this] { return stopping_.load(); });
         } catch (...) {
-            pictures.clear();  // the library's own load meets and reports the same fault
+            picture.reset();
         }
         {
-            std::lock_guard lock(mutex);
-            for (const auto& picture : pictures) pending.insert(picture.second);
-            listed = true;
+            std::lock_guard lock(mutex_);
+            pending_.erase(f.file);
+            if (picture) done_[f.file] = std::move(picture);
         }
-        changed.notify_all();
-        for (const auto& [id, file] : pictures) {
-            std::shared_ptr<BitmapData> picture;
-            try {
-                if (stopping) break;
-                if (auto bytes = library->getBytes(id))
-                    picture = BitmapData::fromBytes(*bytes, [this] { return stopping.load(); });
-            } catch (...) {
-                picture.reset();
-            }
-            {
-                std::lock_guard lock(mutex);
-                pending.erase(file);
-                if (picture) done[file] = std::move(picture);
-            }
-            changed.notify_all();
-        }
-        std::lock_guard lock(mutex);
-        pending.clear();
-        changed.notify_all();
+        changed_.notify_all();
     }
-
-    void stop() {
-        stopping = true;
-        if (thread.joinable()) thread.join();
-        std::lock_guard lock(mutex);
-        started = listed = stopping = false;
-        pending.clear();
-        done.clear();
-    }
-
-    ~Worker() { stop(); }
-};
-
-Worker& worker() {
-    static Worker w;
-    return w;
+    std::lock_guard lock(mutex_);
+    pending_.clear();
+    changed_.notify_all();
 }
 
-}  // namespace
-
-void start(const String& manifestPath) {
-    Worker& w = worker();
-    {
-        std::lock_guard lock(w.mutex);
-        if (w.started) return;
-        w.started = true;
-    }
-    try {
-        w.thread = std::thread([&w, manifestPath] { w.run(manifestPath); });
-    } catch (const std::system_error&) {
-        std::lock_guard lock(w.mutex);  // no thread: the library decodes everything itself
-        w.started = false;
-    }
-}
-
-std::shared_ptr<BitmapData> take(const std::string& file) {
-    Worker& w = worker();
-    std::unique_lock lock(w.mutex);
-    if (!w.started) return nullptr;
+std::shared_ptr<BitmapData> ReadAhead::take(const std::string& file) {
+    std::unique_lock lock(mutex_);
     // The main thread waits here while the worker decodes: now and then it looks up from the
     // wait, unlocked, to answer a request to quit.
-    while (!w.changed.wait_for(lock, std::chrono::milliseconds(20),
-                               [&] { return w.listed && !w.pending.count(file); })) {
+    while (!changed_.wait_for(lock, std::chrono::milliseconds(20),
+                              [&] { return !pending_.count(file); })) {
         lock.unlock();
         busy::poll();
         lock.lock();
     }
-    auto it = w.done.find(file);
-    if (it == w.done.end()) return nullptr;
+    auto it = done_.find(file);
+    if (it == done_.end()) return nullptr;
     auto picture = std::move(it->second);
-    w.done.erase(it);
+    done_.erase(it);
     return picture;
 }
 
-void stop() { worker().stop(); }
+void ReadAhead::stop() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard lock(mutex_);
+    pending_.clear();
+    done_.clear();
+}
 
-}  // namespace plat::readAhead
+}  // namespace plat

@@ -1,34 +1,56 @@
 #pragma once
-// Decodes the pictures a library preloads on a worker thread, started before the window
-// opens, so that the video system's start-up (tens of milliseconds, most of it the X input
-// method) and the decoding run side by side. The library takes the results as it loads its
-// pictures, waiting for one the worker has in hand. Nothing is reported from the worker: a
-// file it cannot read or decode gives no result, and the library does that work again on its
-// own thread and reports it as always.
+// Decodes the pictures a library preloads on a worker thread, so that work the main thread
+// must do first (the video system's start-up: tens of milliseconds, most of it the X input
+// method) and the decoding run side by side. Whoever starts it owns it and hands it to the
+// library (AssetLibrary::takePicturesFrom), which takes the results as it loads its pictures,
+// waiting for one the worker has in hand. Nothing is reported from the worker: a file it
+// cannot read or decode gives no result, and the library does that work again on its own
+// thread and reports it as always.
+#include <atomic>
+#include <condition_variable>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "platform/core/String.h"
+#include "platform/assets/AssetLibrary.h"
 
 namespace plat {
 
-class BitmapData;
+class ReadAhead final : public AssetLibrary::PictureSource {
+  public:
+    // Starts the worker on the files (AssetLibrary::preloadPictureFiles). Where no thread can
+    // be started, nothing is decoded ahead and take gives null.
+    explicit ReadAhead(std::vector<AssetLibrary::FileToRead> files);
+    // Stops the worker.
+    ~ReadAhead() override;
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
 
-namespace readAhead {
+    // The picture the worker decoded from the file, handed out once; null when the file is
+    // not among the worker's, was taken already, or could not be read or decoded. Waits while
+    // the worker has the file in hand, calling busy::poll meanwhile.
+    std::shared_ptr<BitmapData> take(const std::string& file) override;
 
-// Starts the worker on the library whose manifest is at the path (read as Assets reads it,
-// with the manifest's own root). Once: later calls, and calls while a worker runs, do nothing.
-void start(const String& manifestPath);
+    // Stops the worker, its decoding in hand abandoned between two rows, and drops what was
+    // not taken; take gives null afterwards. The start-up calls it at exit too.
+    void stop();
 
-// The picture the worker decoded from the file (the path as the library joins its root and
-// the entry's path), handed out once; null when the file is not among the worker's, was taken
-// already, or could not be read or decoded. Waits while the worker has the file in hand,
-// calling busy::poll meanwhile.
-std::shared_ptr<BitmapData> take(const std::string& file);
+  private:
+    void run();
 
-// Stops the worker, its decoding in hand abandoned between two rows, and drops what was not
-// taken; start works again afterwards. Runs at exit too.
-void stop();
+    const std::vector<AssetLibrary::FileToRead> files_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    // Read by the decoding between its rows and scans too, so that stop (at exit) has the
+    // worker back at once, not after the picture in hand.
+    std::atomic<bool> stopping_ = false;
+    std::set<std::string> pending_;  // not decoded yet
+    std::map<std::string, std::shared_ptr<BitmapData>> done_;
+    std::thread thread_;
+};
 
-}  // namespace readAhead
 }  // namespace plat

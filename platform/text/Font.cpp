@@ -49,8 +49,8 @@ bool Font::load() {
     std::string error;
     face_ = path_.empty() ? nullptr : FontFace::open(toUtf8(path_), &error);
     if (!face_) {
-        if (path_.empty()) error = "no font file given for \"" + toUtf8(fontName_) + "\"";
-        std::fprintf(stderr, "Font: %s\n", error.c_str());
+        // A font given no file was refused where its file was looked for, and named there.
+        if (!path_.empty()) std::fprintf(stderr, "Font: %s\n", error.c_str());
         return false;
     }
     if (fontName_.empty()) fontName_ = fromUtf8(face_->familyName());

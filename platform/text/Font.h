@@ -27,7 +27,8 @@ public:
     const String& path() const;
 
     // Opens the file (shared with every other font of the same file). False, and one line
-    // on stderr naming the file, when the file is missing or is not a font.
+    // on stderr naming the file, when the file is missing or is not a font; false and no
+    // line for a font given no file.
     bool load();
     // Whether the face is open; tries load() once on first ask.
     bool loaded() const;

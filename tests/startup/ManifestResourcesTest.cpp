@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -182,7 +183,7 @@ TEST_F(MovedData, TheFontsFollowTheManifestsRoot) {
 }
 
 // A font the manifest places on a link out of the game's folder is not read: the display
-// font gets no file, the library refuses it, and both say so.
+// font gets no file, the library refuses it, and the one line says so.
 TEST_F(MovedData, AFontLinkedOutOfTheGameIsNotRead) {
     const std::filesystem::path outside = game.string() + "-outside.ttf";
     std::filesystem::rename(game / "alt/data/font/BIZUDPMincho-Regular.ttf", outside);
@@ -200,4 +201,25 @@ TEST_F(MovedData, AFontLinkedOutOfTheGameIsNotRead) {
     EXPECT_TRUE(fonts[1]->loaded());
     EXPECT_NE(err.find("leaves the game's folder; refused"), std::string::npos) << err;
     EXPECT_NE(err.find("BIZUDPMincho-Regular.ttf"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// A missing stage font is one line naming its file, from the placing of the display font
+// through the font the preloader makes: the manifest is read once, and its read is the one
+// the preloader loads.
+TEST_F(MovedData, AMissingFontIsNamedOnce) {
+    std::filesystem::remove(game / "alt/data/font/BIZUDPMincho-Regular.ttf");
+    ::testing::internal::CaptureStderr();
+    ManifestResources::init(Record::make({{u"rootPath", root()}}));
+    const auto read = ManifestResources::library();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(ManifestResources::library(), read) << "read once for the root";
+    const auto loaded = plat::Assets::loadLibrary(u"default");
+    EXPECT_EQ(loaded, read) << "the preloader takes the start-up's read";
+    for (const String& id : loaded->list()) loaded->preload(id);
+    EXPECT_FALSE(plat::Assets::getFont(u"data/font/BIZUDPMincho-Regular.ttf"));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("alt/data/font/BIZUDPMincho-Regular.ttf"), std::string::npos) << err;
+    EXPECT_FALSE(plat::Font::enumerateFonts()[0]->loaded());
 }

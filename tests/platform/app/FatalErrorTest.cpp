@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/app/Application.h"
-#include "platform/app/VideoDriver.h"
+#include "platform/app/VisibleDrivers.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ TEST_F(FatalErrorTest, NoDisplayIsReachableWhereNoneAnswers) {
                 setenv(name, value.c_str(), 1);
         }
         ::testing::internal::CaptureStderr();
-        const bool reachable = plat::videoDriver::displayReachable();
+        const bool reachable = plat::visibleDrivers::displayReachable();
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_FALSE(reachable) << c.label;
         EXPECT_EQ(err, "") << c.label;

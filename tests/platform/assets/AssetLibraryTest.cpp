@@ -44,7 +44,6 @@ protected:
             {"id":"data/font/f.ttf","path":"data/font/f.ttf","type":"FONT","className":"TestFontClass"}]})");
     }
     void TearDown() override {
-        plat::readAhead::stop();
         Assets::unloadAll();
         fs::remove_all(root);
     }
@@ -55,6 +54,15 @@ protected:
     void writeManifest(const std::string& json) { write("manifest/default.json", json); }
     String manifest() const { return plat::fromUtf8((root / "manifest/default.json").string()); }
     std::shared_ptr<AssetLibrary> load() { return AssetLibrary::fromManifest(manifest(), u""); }
+    // A library with a read-ahead of its own, as the start-up hands it one; the read-ahead
+    // lives as long as `ahead` holds it.
+    std::shared_ptr<AssetLibrary> loadReadAhead(std::shared_ptr<plat::ReadAhead>& ahead) {
+        auto lib = load();
+        if (!lib) return lib;
+        ahead = std::make_shared<plat::ReadAhead>(lib->preloadPictureFiles());
+        lib->takePicturesFrom(ahead);
+        return lib;
+    }
 
     static int lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 };
@@ -281,9 +289,9 @@ TEST_F(AssetRoot, AFailingPreloadedPictureIsReportedOnce) {
         {"id":"broken","path":"data/img/broken.png","type":"IMAGE","preload":true},
         {"id":"broken again","path":"data/img/broken.png","type":"IMAGE"}]})");
     for (bool ahead : {false, true}) {
-        if (ahead) plat::readAhead::start(manifest());
+        std::shared_ptr<plat::ReadAhead> worker;
         ::testing::internal::CaptureStderr();
-        auto lib = load();
+        auto lib = ahead ? loadReadAhead(worker) : load();
         ASSERT_TRUE(lib);
         for (const String& id : lib->preloadIds()) lib->preload(id);
         for (int i = 0; i < 3; ++i) {
@@ -295,7 +303,6 @@ TEST_F(AssetRoot, AFailingPreloadedPictureIsReportedOnce) {
         EXPECT_EQ(lines(err), 2) << (ahead ? "read ahead: " : "") << err;
         EXPECT_NE(err.find("gone.jpg"), std::string::npos) << err;
         EXPECT_NE(err.find("broken.png"), std::string::npos) << err;
-        plat::readAhead::stop();
     }
 }
 
@@ -311,8 +318,8 @@ TEST_F(AssetRoot, IdsNamingOneFileShareOneDecodedPicture) {
     }
     writeManifest(R"({"rootPath":"../","assets":[)" + assets + "]}");
     for (bool ahead : {false, true}) {
-        if (ahead) plat::readAhead::start(manifest());
-        auto lib = load();
+        std::shared_ptr<plat::ReadAhead> worker;
+        auto lib = ahead ? loadReadAhead(worker) : load();
         ASSERT_TRUE(lib);
         for (const String& id : lib->preloadIds()) lib->preload(id);
         const auto first = lib->getBitmapData(u"extra0");
@@ -324,7 +331,6 @@ TEST_F(AssetRoot, IdsNamingOneFileShareOneDecodedPicture) {
         ASSERT_TRUE(own);
         EXPECT_NE(own, first);
         EXPECT_EQ(own->getPixel32(1, 1), first->getPixel32(1, 1));
-        plat::readAhead::stop();
     }
 }
 
@@ -360,29 +366,33 @@ TEST_F(AssetRoot, PicturesReadAheadAreHandedOverOnceAndReportedByTheLibrary) {
         {"id":"later","path":"data/img/dot.png","type":"IMAGE"}]})");
     const std::string base = plat::toUtf8(load()->rootPath());
     const std::string dotFile = base + "data/img/dot.png";
-    auto loadAll = [this] {
+    auto loadAll = [this](bool readingAhead) {
         ::testing::internal::CaptureStderr();
-        auto lib = load();
+        std::shared_ptr<plat::ReadAhead> worker;
+        auto lib = readingAhead ? loadReadAhead(worker) : load();
         EXPECT_TRUE(lib);
         std::vector<std::shared_ptr<plat::BitmapData>> got;
-        for (const char16_t* id : {u"dot", u"broken", u"gone", u"later"}) got.push_back(lib->getBitmapData(id));
+        for (const char16_t* id : {u"dot", u"broken", u"gone", u"later"})
+            got.push_back(lib->getBitmapData(id));
         return std::pair{got, ::testing::internal::GetCapturedStderr()};
     };
-    const auto [alone, aloneErr] = loadAll();
+    const auto [alone, aloneErr] = loadAll(false);
 
     ::testing::internal::CaptureStderr();
-    plat::readAhead::start(manifest());
-    auto taken = plat::readAhead::take(dotFile);
-    ASSERT_TRUE(taken);
-    EXPECT_EQ(taken->getPixel32(1, 1), 0xFF00FF00u);
-    EXPECT_FALSE(plat::readAhead::take(dotFile)) << "handed over once";
-    EXPECT_FALSE(plat::readAhead::take(base + "data/img/broken.png"));
-    EXPECT_FALSE(plat::readAhead::take("/no/such/picture.png"));
-    plat::readAhead::stop();
+    {
+        plat::ReadAhead worker(load()->preloadPictureFiles());
+        auto taken = worker.take(dotFile);
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(taken->getPixel32(1, 1), 0xFF00FF00u);
+        EXPECT_FALSE(worker.take(dotFile)) << "handed over once";
+        EXPECT_FALSE(worker.take(base + "data/img/broken.png"));
+        EXPECT_FALSE(worker.take("/no/such/picture.png"));
+        worker.stop();
+        EXPECT_FALSE(worker.take(dotFile)) << "nothing after stop";
+    }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the worker reports nothing";
 
-    plat::readAhead::start(manifest());
-    const auto [ahead, aheadErr] = loadAll();
+    const auto [ahead, aheadErr] = loadAll(true);
     EXPECT_EQ(aheadErr, aloneErr);
     EXPECT_EQ(lines(aheadErr), 2) << aheadErr;
     ASSERT_TRUE(ahead[0] && ahead[3]);
@@ -390,12 +400,17 @@ TEST_F(AssetRoot, PicturesReadAheadAreHandedOverOnceAndReportedByTheLibrary) {
     EXPECT_FALSE(ahead[1] || ahead[2]);
     EXPECT_EQ(ahead[0], ahead[3]) << "an entry naming the same file shares its picture";
 
-    // A manifest the worker cannot read leaves everything to the library.
-    plat::readAhead::stop();
+    // A library whose read-ahead has ended, and a read-ahead without files, leave everything
+    // to the library.
     ::testing::internal::CaptureStderr();
-    plat::readAhead::start(u"/no/such/manifest.json");
-    EXPECT_FALSE(plat::readAhead::take(dotFile));
-    plat::readAhead::stop();
+    {
+        std::shared_ptr<plat::ReadAhead> worker;
+        auto lib = loadReadAhead(worker);
+        worker.reset();
+        EXPECT_TRUE(lib->getBitmapData(u"dot"));
+        plat::ReadAhead none({});
+        EXPECT_FALSE(none.take(dotFile));
+    }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
@@ -522,4 +537,62 @@ TEST_F(AssetRoot, ATooLongRootPathIsReportedForWhatItIs) {
     EXPECT_EQ(lines(err), 1) << err;
     EXPECT_NE(err.find("longer than a path may be; refused"), std::string::npos) << err;
     EXPECT_EQ(err.find("leaves"), std::string::npos) << err;
+}
+
+// The start-up reads the manifest before the library loads: the load takes that read, and
+// writes its lines about the manifest then, once; a later load, or one from another
+// manifest, reads afresh.
+TEST_F(AssetRoot, ALoadTakesTheReadBeforeItAndItsLines) {
+    writeManifest(R"({"rootPath":"../","assets":[{"path":"x"},
+        {"id":"data/hello.txt","path":"data/hello.txt","type":"TEXT"}]})");
+    Assets::libraryPaths()[u"default"] = manifest();
+    ::testing::internal::CaptureStderr();
+    const auto read = Assets::readLibrary(u"default", manifest());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the lines wait for the load";
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(Assets::getLibrary(u"default")) << "read, not registered";
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Assets::loadLibrary(u"default"), read);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(err), 1) << err;
+    EXPECT_NE(err.find("entry 0 lacks"), std::string::npos) << err;
+    EXPECT_EQ(Assets::getLibrary(u"default"), read);
+
+    ::testing::internal::CaptureStderr();
+    const auto again = Assets::loadLibrary(u"default");
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(again && again != read) << "read afresh";
+    EXPECT_EQ(lines(err), 1) << err;
+
+    // A read that failed is reported by the load, once; a read of another manifest is not
+    // taken for this one.
+    Assets::unloadAll();
+    Assets::libraryPaths()[u"default"] = manifest();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Assets::readLibrary(u"default", u"/no/such/manifest.json"));
+    EXPECT_TRUE(Assets::loadLibrary(u"default")) << "its own manifest, read";
+    EXPECT_EQ(lines(::testing::internal::GetCapturedStderr()), 1);
+    Assets::libraryPaths()[u"default"] = u"/no/such/manifest.json";
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Assets::readLibrary(u"default", u"/no/such/manifest.json"));
+    EXPECT_FALSE(Assets::loadLibrary(u"default"));
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(err), 1) << err;
+    EXPECT_NE(err.find("/no/such/manifest.json"), std::string::npos) << err;
+}
+
+// A file that checkedFile refuses is named once for its id, whoever asks again (the start-up
+// placing a font, then the library making it).
+TEST_F(AssetRoot, ARefusedFontFileIsNamedOnce) {
+    auto lib = load();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(lib->checkedFile(u"data/font/f.ttf"));
+    EXPECT_FALSE(lib->checkedFile(u"data/font/f.ttf"));
+    EXPECT_FALSE(lib->getFont(u"data/font/f.ttf"));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(err), 1) << err;
+    EXPECT_NE(err.find("data/font/f.ttf"), std::string::npos) << err;
+    write("data/font/f.ttf", "now there");
+    EXPECT_TRUE(lib->checkedFile(u"data/font/f.ttf")) << "looked for again each time";
 }

@@ -1,4 +1,4 @@
-#include "platform/app/VideoDriver.h"
+#include "platform/app/VisibleDrivers.h"
 
 #include <SDL.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include "platform/core/Error.h"
 
 namespace plat {
-namespace videoDriver {
+namespace visibleDrivers {
 
 namespace {
 
@@ -45,7 +45,7 @@ std::string namedDisplayDrivers() {
     return drivers;
 }
 
-// The list limitToVisible() set last: not the user's choice.
+// The list limitVideo() set last: not the user's choice.
 std::string& ownList() {
     static std::string list;
     return list;
@@ -68,7 +68,7 @@ String noDisplayMessage(const char* sdlError) {
     return fromUtf8(text);
 }
 
-void limitToVisible() {
+void limitVideo() {
 #if defined(__unix__) && !defined(__APPLE__) && !defined(__ANDROID__)
     if (chosenByUser()) return;
     const std::string drivers = namedDisplayDrivers();
@@ -98,9 +98,5 @@ bool displayReachable() {
 #endif
 }
 
-void skipComposeTable() {
-    if (env("XCOMPOSEFILE").empty()) setenv("XCOMPOSEFILE", "/dev/null", 1);
-}
-
-}  // namespace videoDriver
+}  // namespace visibleDrivers
 }  // namespace plat

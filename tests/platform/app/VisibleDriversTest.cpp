@@ -12,15 +12,15 @@
 #include <optional>
 #include <string>
 
-#include "platform/app/VideoDriver.h"
+#include "platform/app/VisibleDrivers.h"
 #include "platform/core/Error.h"
 
 namespace {
 
 const char* const kVariables[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY",
-                                  "XDG_RUNTIME_DIR", "XCOMPOSEFILE"};
+                                  "XDG_RUNTIME_DIR"};
 
-class VideoDriverTest : public ::testing::Test {
+class VisibleDriversTest : public ::testing::Test {
   protected:
     std::map<std::string, std::optional<std::string>> saved;
     std::filesystem::path dir;
@@ -65,7 +65,7 @@ class VideoDriverTest : public ::testing::Test {
     }
     static std::string errorOf() {
         try {
-            plat::videoDriver::limitToVisible();
+            plat::visibleDrivers::limitVideo();
         } catch (const plat::Error& e) {
             return e.what();
         }
@@ -75,31 +75,31 @@ class VideoDriverTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(VideoDriverTest, OnlyTheDriversWhoseDisplayIsNamed) {
+TEST_F(VisibleDriversTest, OnlyTheDriversWhoseDisplayIsNamed) {
     setenv("DISPLAY", ":5", 1);
-    plat::videoDriver::limitToVisible();
+    plat::visibleDrivers::limitVideo();
     EXPECT_EQ(hint(), "x11");
 
     setenv("WAYLAND_DISPLAY", makeSocket("wayland-7").c_str(), 1);
-    plat::videoDriver::limitToVisible();  // its own earlier list is not the user's choice
+    plat::visibleDrivers::limitVideo();  // its own earlier list is not the user's choice
     EXPECT_EQ(hint(), "x11,wayland");
 
     unsetenv("DISPLAY");
-    plat::videoDriver::limitToVisible();
+    plat::visibleDrivers::limitVideo();
     EXPECT_EQ(hint(), "wayland");
 }
 
-TEST_F(VideoDriverTest, WaylandsDefaultSocketInTheRuntimeFolder) {
+TEST_F(VisibleDriversTest, WaylandsDefaultSocketInTheRuntimeFolder) {
     makeSocket("wayland-0");
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    plat::videoDriver::limitToVisible();
+    plat::visibleDrivers::limitVideo();
     EXPECT_EQ(hint(), "wayland");
 }
 
-TEST_F(VideoDriverTest, ADriverTheUserNamedIsKept) {
+TEST_F(VisibleDriversTest, ADriverTheUserNamedIsKept) {
     for (const char* driver : {"dummy", "offscreen"}) {
         setenv("SDL_VIDEODRIVER", driver, 1);
-        EXPECT_TRUE(plat::videoDriver::chosenByUser());
+        EXPECT_TRUE(plat::visibleDrivers::chosenByUser());
         EXPECT_EQ(errorOf(), "") << driver;
         EXPECT_EQ(hint(), driver);
     }
@@ -109,7 +109,7 @@ TEST_F(VideoDriverTest, ADriverTheUserNamedIsKept) {
     EXPECT_EQ(hint(), "dummy");
 }
 
-TEST_F(VideoDriverTest, NoDisplayIsOneLineThatNamesItAndWhatToSet) {
+TEST_F(VisibleDriversTest, NoDisplayIsOneLineThatNamesItAndWhatToSet) {
     struct Case {
         const char* display;
         const char* wayland;
@@ -139,22 +139,12 @@ TEST_F(VideoDriverTest, NoDisplayIsOneLineThatNamesItAndWhatToSet) {
     }
 }
 
-TEST_F(VideoDriverTest, SDLsReasonJoinsTheMessage) {
+TEST_F(VisibleDriversTest, SDLsReasonJoinsTheMessage) {
     setenv("DISPLAY", ":277", 1);
-    const std::string text = plat::toUtf8(plat::videoDriver::noDisplayMessage("x11 not available"));
+    const std::string text =
+        plat::toUtf8(plat::visibleDrivers::noDisplayMessage("x11 not available"));
     EXPECT_EQ(text.rfind("Cannot open a window: ", 0), 0u) << text;
     EXPECT_NE(text.find("DISPLAY=\":277\", WAYLAND_DISPLAY is not set; x11 not available"),
               std::string::npos)
         << text;
-}
-
-TEST_F(VideoDriverTest, TheComposeTableIsEmptyUnlessTheUserNamedOne) {
-    for (const char* given : {"", "/home/someone/.XCompose"}) {
-        if (*given) setenv("XCOMPOSEFILE", given, 1);
-        else unsetenv("XCOMPOSEFILE");
-        plat::videoDriver::skipComposeTable();
-        const char* now = std::getenv("XCOMPOSEFILE");
-        ASSERT_TRUE(now) << given;
-        EXPECT_STREQ(now, *given ? given : "/dev/null");
-    }
 }
