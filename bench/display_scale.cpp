@@ -31,7 +31,8 @@ void drawScaled(benchmark::State& state, bool smoothing) {
         dst.draw(*src, m, std::nullopt, BlendMode::NORMAL, std::nullopt, smoothing);
         benchmark::ClobberMemory();
     }
-    state.counters["Mpx/s"] = benchmark::Counter(1200.0 * 800.0 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["Mpx/s"] =
+        benchmark::Counter(1200.0 * 800.0 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_DrawScaledNearest(benchmark::State& state) { drawScaled(state, false); }

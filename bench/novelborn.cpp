@@ -1,12 +1,13 @@
 // deps: components
 // Character-by-character reveal of long scripts: the cost per character must not grow with
 // the number of pages.
+#include "components/NovelBorn.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <string>
 
-#include "components/NovelBorn.h"
 #include "screen/EventScript.h"
 
 using plat::String;
@@ -17,7 +18,8 @@ namespace {
 // wrapping at 25; every tenth page overflows the 5 rows and continues on a page of its own.
 String makeScript(int pages) {
     const String line20 = u"雨の音が静かに窓を叩いている。彼女はまだ来ない。";
-    const String line30 = u"約束の時間はとうに過ぎていたが、僕は傘を畳んで駅の改札の前に立ち続けた。";
+    const String line30 =
+        u"約束の時間はとうに過ぎていたが、僕は傘を畳んで駅の改札の前に立ち続けた。";
     String script;
     for (int p = 0; p < pages; ++p) {
         if (p > 0) script += u"\r\n\r\n";

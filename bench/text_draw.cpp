@@ -12,9 +12,10 @@ namespace {
 
 using namespace plat;
 
-const String kChars = u"\u96e8\u304c\u964d\u3063\u3066\u3044\u308b\u3002\u7269\u8a9e\u306f"
-                      u"\u59cb\u307e\u308a\u3001\u5c11\u5973\u306f\u7a93\u306e\u5916\u3092"
-                      u"\u898b\u3066\u3044\u305f\u3002ABCxyz";
+const String kChars =
+    u"\u96e8\u304c\u964d\u3063\u3066\u3044\u308b\u3002\u7269\u8a9e\u306f"
+    u"\u59cb\u307e\u308a\u3001\u5c11\u5973\u306f\u7a93\u306e\u5916\u3092"
+    u"\u898b\u3066\u3044\u305f\u3002ABCxyz";
 
 void registerStageFont() {
     static const bool done = [] {

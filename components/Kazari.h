@@ -40,7 +40,7 @@ struct KazariElement {
 };
 
 class Kazari {
-public:
+  public:
     // Called once per element per step with the element itself; what it writes into the
     // element is what the bounds test sees.
     std::function<void(KazariElement&)> drawFunc;

@@ -48,8 +48,10 @@ LogPage Log::show() const {
     for (int64_t k = 0; k < log_max; ++k) {
         const int64_t i = int64_t{showC} + k;
         if (i >= n) break;
-        if (i < 0) page.str.emplace_back(std::nullopt);
-        else page.str.emplace_back(logList[static_cast<size_t>(i)]);
+        if (i < 0)
+            page.str.emplace_back(std::nullopt);
+        else
+            page.str.emplace_back(logList[static_cast<size_t>(i)]);
     }
     page.prevFlag = page.startFlag = showC != 0;
     page.nextFlag = int64_t{showC} + log_max < n;

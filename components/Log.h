@@ -21,7 +21,7 @@ struct LogPage {
 };
 
 class Log {
-public:
+  public:
     std::vector<plat::String> logList;  // the entries, oldest first
     int32_t log_max = 5;                // entries per page; callers keep it at least 1
     int32_t showC = 0;                  // index of the current page's first entry

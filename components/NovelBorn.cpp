@@ -85,10 +85,23 @@ PCRE2_SPTR subject(const String& s) { return reinterpret_cast<PCRE2_SPTR>(s.data
 bool isLiteral(const String& s) {
     for (char16_t c : s) {
         switch (c) {
-            case u'\\': case u'^': case u'$': case u'.': case u'|': case u'?': case u'*':
-            case u'+': case u'(': case u')': case u'[': case u']': case u'{': case u'}':
+            case u'\\':
+            case u'^':
+            case u'$':
+            case u'.':
+            case u'|':
+            case u'?':
+            case u'*':
+            case u'+':
+            case u'(':
+            case u')':
+            case u'[':
+            case u']':
+            case u'{':
+            case u'}':
                 return false;
-            default: break;
+            default:
+                break;
         }
     }
     return true;
@@ -153,8 +166,7 @@ void NovelBorn::set(RevealFunc showChar, RevealFunc showAll, BreakFunc br, Break
 
 void NovelBorn::set(RevealFunc showChar, RevealFunc showAll, BreakFunc br, BreakFunc stop,
                     TagFunc tag, const std::optional<String>& brSplit,
-                    const std::optional<String>& split,
-                    std::shared_ptr<std::vector<String>> tags) {
+                    const std::optional<String>& split, std::shared_ptr<std::vector<String>> tags) {
     showFunc_char = std::move(showChar);
     showFunc_all = std::move(showAll);
     brFunc = std::move(br);
@@ -193,8 +205,10 @@ void NovelBorn::setBlock() {
     if (blockC < 0 || static_cast<size_t>(blockC) >= allBlocks.size()) return;
     {
         const String& page = allBlocks[static_cast<size_t>(blockC)];
-        if (logF) logs.push(logText_(page));
-        else logF = true;
+        if (logF)
+            logs.push(logText_(page));
+        else
+            logF = true;
         nowBlocks = ETC::TextSplit(page, br_split_str);
     }
     blockC += 1;
@@ -397,10 +411,10 @@ String NovelBorn::logText_(const String& page) const {
         String out(page.size() + 1, u'\0');
         PCRE2_SIZE outLength = out.size();
         static const char16_t kEmpty[] = u"";
-        const int rc = pcre2_substitute(re.get(), subject(page), page.size(), 0,
-                                        PCRE2_SUBSTITUTE_GLOBAL, md.get(), nullptr,
-                                        reinterpret_cast<PCRE2_SPTR>(kEmpty), 0,
-                                        reinterpret_cast<PCRE2_UCHAR*>(out.data()), &outLength);
+        const int rc =
+            pcre2_substitute(re.get(), subject(page), page.size(), 0, PCRE2_SUBSTITUTE_GLOBAL,
+                             md.get(), nullptr, reinterpret_cast<PCRE2_SPTR>(kEmpty), 0,
+                             reinterpret_cast<PCRE2_UCHAR*>(out.data()), &outLength);
         if (rc < 0) return page;
         out.resize(outLength);
         return out;

@@ -34,9 +34,9 @@ namespace velmo::game {
 // cheap because the array is kept in two parts split where the last insertion went, and
 // that point only moves forward as the pages are read.
 class PageList {
-public:
+  public:
     class const_iterator {
-    public:
+      public:
         using iterator_category = std::forward_iterator_tag;
         using value_type = plat::String;
         using difference_type = std::ptrdiff_t;
@@ -57,7 +57,7 @@ public:
         }
         bool operator==(const const_iterator&) const = default;
 
-    private:
+      private:
         const PageList* list_ = nullptr;
         size_t index_ = 0;
     };
@@ -88,13 +88,13 @@ public:
     friend bool operator==(const PageList& a, const PageList& b);
     friend bool operator==(const PageList& a, const std::vector<plat::String>& b);
 
-private:
+  private:
     std::vector<plat::String> front_;  // pages [0, front_.size())
     std::vector<plat::String> back_;   // the pages after them, last page first
 };
 
 class NovelBorn {
-public:
+  public:
     // (page text so far, the character just revealed: one code point, or "" for an empty
     // line). The first argument already ends with the second.
     using RevealFunc = std::function<void(const plat::String& text, const plat::String& ch)>;
@@ -102,36 +102,36 @@ public:
     // (tag prefix, argument)
     using TagFunc = std::function<void(const plat::String& tag, const plat::String& arg)>;
 
-    Log logs;                            // backlog of the pages shown
-    bool logF = true;                    // push the next page that starts into logs
+    Log logs;          // backlog of the pages shown
+    bool logF = true;  // push the next page that starts into logs
     // Pages of the running script; lines that overflow a page are inserted as a page of
     // their own right after it.
     PageList allBlocks{plat::String()};
     std::vector<plat::String> nowBlocks{plat::String()};  // lines of the current page
-    plat::String nowLine;                // the line being revealed
-    plat::String showText;               // revealed so far on this page, no separators
-    int32_t blockC = 0;                  // next page to start
-    int32_t lineC = 0;                   // next line of nowBlocks to read
-    int32_t addLineCount = 0;            // displayed lines loaded on this page
-    int32_t nowC = 0;                    // next code point of nowLine to reveal
-    int32_t max_x = 0;                   // characters per line
-    int32_t max_y = 0;                   // displayed lines per page
-    plat::String split_str;              // page separator
-    plat::String br_split_str;           // line separator
+    plat::String nowLine;                                 // the line being revealed
+    plat::String showText;      // revealed so far on this page, no separators
+    int32_t blockC = 0;         // next page to start
+    int32_t lineC = 0;          // next line of nowBlocks to read
+    int32_t addLineCount = 0;   // displayed lines loaded on this page
+    int32_t nowC = 0;           // next code point of nowLine to reveal
+    int32_t max_x = 0;          // characters per line
+    int32_t max_y = 0;          // displayed lines per page
+    plat::String split_str;     // page separator
+    plat::String br_split_str;  // line separator
     // Tag prefixes, tested in order: the owner's array, shared, so a prefix the owner adds
     // later is seen from the next line read. Null counts as empty.
     std::shared_ptr<std::vector<plat::String>> tag_list =
         std::make_shared<std::vector<plat::String>>();
-    bool finFlag = false;                // the last page has been shown to its end
-    bool runFlag = false;                // a page is being revealed
-    RevealFunc showFunc;                 // showFunc_char or showFunc_all, whichever is in use
-    RevealFunc showFunc_char;            // for a character-by-character reveal
-    RevealFunc showFunc_all;             // for what is revealed at once
-    BreakFunc brFunc;                    // between two displayed lines of a page
-    BreakFunc stopFunc;                  // stored, never called
+    bool finFlag = false;      // the last page has been shown to its end
+    bool runFlag = false;      // a page is being revealed
+    RevealFunc showFunc;       // showFunc_char or showFunc_all, whichever is in use
+    RevealFunc showFunc_char;  // for a character-by-character reveal
+    RevealFunc showFunc_all;   // for what is revealed at once
+    BreakFunc brFunc;          // between two displayed lines of a page
+    BreakFunc stopFunc;        // stored, never called
     TagFunc tagFunc;
-    bool textSpeedF = false;             // false: every page is shown at once
-    double textSpeed = 0.01;             // seconds per character
+    bool textSpeedF = false;  // false: every page is shown at once
+    double textSpeed = 0.01;  // seconds per character
 
     // Absent separators become "\r" and "\r\r". The tag list is held, not copied. Nothing
     // else changes.
@@ -170,7 +170,7 @@ public:
     // Recognises a tag line and calls the tag callback.
     bool tagCheck(const plat::String& line);
 
-private:
+  private:
     // The backlog entry for a page: every match of ">([A-z0-9>]*?)" + br_split_str
     // removed (PCRE2, UTF + UCP + caseless, compiled per page). A separator that does not
     // make a valid pattern, or a page the matcher rejects (lone surrogates, match limit),

@@ -10,7 +10,7 @@
 namespace velmo::game {
 
 class STATUS {
-public:
+  public:
     std::map<plat::String, int32_t> myStatus;
 
     // The value clamped to the name's bounds, the upper bound tested first; changes nothing.

@@ -7,7 +7,7 @@
 #include "screen/Main.h"
 
 class DocumentClass : public Main {
-public:
+  public:
     // Makes the document, adds it to the container, sets up the screen (which starts the
     // game), then dispatches "addedToStage" on it.
     static std::shared_ptr<DocumentClass> create(

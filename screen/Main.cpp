@@ -103,12 +103,11 @@ void Main::construct() {
     log_image = childAs<plat::Bitmap>(log_box, u"log_image");
 
     // The text engine reports characters, line breaks and tags back to the screen.
-    myNovel.set(
-        [this](const String& text, const String& ch) { showNovel(text, ch); },
-        [this](const String& text, const String& ch) { showNovel_all(text, ch); },
-        [this] { brNovel(); }, [this] { finNovel(); },
-        [this](const String& tag, const String& argument) { tagNovel(tag, argument); },
-        br_split_str, split_str, tag_list);
+    myNovel.set([this](const String& text, const String& ch) { showNovel(text, ch); },
+                [this](const String& text, const String& ch) { showNovel_all(text, ch); },
+                [this] { brNovel(); }, [this] { finNovel(); },
+                [this](const String& tag, const String& argument) { tagNovel(tag, argument); },
+                br_split_str, split_str, tag_list);
 
     // The falling drops; their stage size comes with the first resize.
     myKazari.set(20, [this](velmo::game::KazariElement& element) { drawKazari(element); });
@@ -320,7 +319,8 @@ void Main::showButtons(bool visibleFlag) {
         if (visibleFlag) {
             b->addEventListener(plat::MouseEvent::MOUSE_UP, this, &Main::onClick_button_nextStart);
         } else if (b->hasEventListener(plat::MouseEvent::MOUSE_UP)) {
-            b->removeEventListener(plat::MouseEvent::MOUSE_UP, this, &Main::onClick_button_nextStart);
+            b->removeEventListener(plat::MouseEvent::MOUSE_UP, this,
+                                   &Main::onClick_button_nextStart);
         }
     }
 }

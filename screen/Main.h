@@ -33,7 +33,7 @@
 #include "screen/STAGE_FLAG.h"
 
 class Main : public plat::Sprite {
-public:
+  public:
     // Records of the screen: all Ints, as the sizes and positions of the grid are.
     struct Position {
         int32_t x = 0;
@@ -87,7 +87,8 @@ public:
     void showNovel(const plat::String& pageText, const plat::String& ch);
     void showNovel_all(const plat::String& pageText, const plat::String& ch);
     void brNovel();
-    void addChar(const std::optional<plat::String>& ch, std::optional<double> startAlpha = std::nullopt);
+    void addChar(const std::optional<plat::String>& ch,
+                 std::optional<double> startAlpha = std::nullopt);
     void draw();
     void drawString_set(int32_t cellX, int32_t cellY);
     void drawString(int32_t cellX, int32_t cellY, const plat::Rectangle& cellRect);
@@ -163,7 +164,7 @@ public:
     double run_time_kazari = 0.0;
     double run_time_event = 0.0;
 
-private:
+  private:
     // The window's size in pixels; the stage's own size where the stage has no window.
     void windowSize(int32_t& width, int32_t& height) const;
 };

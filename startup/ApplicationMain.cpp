@@ -117,7 +117,8 @@ void ApplicationMain::create(const RecordPtr& config) {
 
     plat::DisplayPreloader display(window->stage());
     plat::Preloader& preloader = app.preloader();
-    preloader.onProgress.push_back([&display](int loaded, int total) { display.update(loaded, total); });
+    preloader.onProgress.push_back(
+        [&display](int loaded, int total) { display.update(loaded, total); });
     preloader.onComplete.push_back([&display] {
         plat::timeline::mark("preloaded");
         display.start();

@@ -10,7 +10,7 @@ class Stage;
 }
 
 class ApplicationMain {
-public:
+  public:
     // Registers create as the entry point "Quenda2" and calls it without a configuration.
     static void main();
     // Sets up assets and fonts, opens the window, preloads and runs the loop; ends the

@@ -46,12 +46,14 @@ ASSET_data_font_tarvikpen_ttf::ASSET_data_font_tarvikpen_ttf()
 namespace {
 template <class T>
 void add(const char16_t* name) {
-    plat::ClassRegistry::add(name, [] { return std::any(std::shared_ptr<plat::Font>(std::make_shared<T>())); });
+    plat::ClassRegistry::add(
+        name, [] { return std::any(std::shared_ptr<plat::Font>(std::make_shared<T>())); });
 }
 }  // namespace
 
 void registerClasses() {
-    add<ASSET_OPENFL_data_font_bizudpmincho_regular_ttf>(u"__ASSET__OPENFL__data_font_bizudpmincho_regular_ttf");
+    add<ASSET_OPENFL_data_font_bizudpmincho_regular_ttf>(
+        u"__ASSET__OPENFL__data_font_bizudpmincho_regular_ttf");
     add<ASSET_OPENFL_data_font_tarvikpen_ttf>(u"__ASSET__OPENFL__data_font_tarvikpen_ttf");
     add<ASSET_data_font_bizudpmincho_regular_ttf>(u"__ASSET__data_font_bizudpmincho_regular_ttf");
     add<ASSET_data_font_tarvikpen_ttf>(u"__ASSET__data_font_tarvikpen_ttf");

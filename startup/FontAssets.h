@@ -9,21 +9,21 @@
 
 // Display fonts, registered by ManifestResources::init.
 class ASSET_OPENFL_data_font_bizudpmincho_regular_ttf : public plat::Font {
-public:
+  public:
     ASSET_OPENFL_data_font_bizudpmincho_regular_ttf();
 };
 class ASSET_OPENFL_data_font_tarvikpen_ttf : public plat::Font {
-public:
+  public:
     ASSET_OPENFL_data_font_tarvikpen_ttf();
 };
 
 // Plain fonts, made by the asset library from the manifest's "className".
 class ASSET_data_font_bizudpmincho_regular_ttf : public plat::Font {
-public:
+  public:
     ASSET_data_font_bizudpmincho_regular_ttf();
 };
 class ASSET_data_font_tarvikpen_ttf : public plat::Font {
-public:
+  public:
     ASSET_data_font_tarvikpen_ttf();
 };
 

@@ -50,6 +50,8 @@ void ManifestResources::init(const plat::RecordPtr& config) {
 
     plat::Assets::libraryPaths()[u"default"] = rootPath + u"manifest/default.json";
 
-    if (auto library = plat::Assets::getLibrary(u"default")) preloadLibraries.push_back(library);
-    else preloadLibraryNames.push_back(u"default");
+    if (auto library = plat::Assets::getLibrary(u"default"))
+        preloadLibraries.push_back(library);
+    else
+        preloadLibraryNames.push_back(u"default");
 }

@@ -8,7 +8,7 @@
 #include "platform/core/Dynamic.h"
 
 class ManifestResources {
-public:
+  public:
     // The folder below which manifest/ and data/ lie; read by every font asset object when
     // it is constructed. Ends with "/" (or the system's separator when it is the
     // executable's folder).
@@ -27,7 +27,7 @@ public:
     // pictures it preloads are read ahead from it.
     static std::shared_ptr<plat::AssetLibrary> library();
 
-private:
+  private:
     static std::shared_ptr<plat::AssetLibrary> library_;
     static plat::String libraryRoot_;  // the root library_ was read for
     static bool libraryRead_;

@@ -15,19 +15,22 @@ enum Channel { kAlpha, kRed, kGreen, kBlue };
 int32_t channel(Color c, Channel which) {
     const uint32_t v = static_cast<uint32_t>(c.value);
     switch (which) {
-        case kAlpha: return static_cast<int32_t>(v >> 24);
-        case kRed: return static_cast<int32_t>((v >> 16) & 0xFF);
-        case kGreen: return static_cast<int32_t>((v >> 8) & 0xFF);
-        default: return static_cast<int32_t>(v & 0xFF);
+        case kAlpha:
+            return static_cast<int32_t>(v >> 24);
+        case kRed:
+            return static_cast<int32_t>((v >> 16) & 0xFF);
+        case kGreen:
+            return static_cast<int32_t>((v >> 8) & 0xFF);
+        default:
+            return static_cast<int32_t>(v & 0xFF);
     }
 }
 
 // Rebuilds the colour with one channel replaced by v, unmasked, in 32-bit arithmetic.
 void store(Color& c, Channel which, int32_t v) {
-    uint32_t ch[4] = {static_cast<uint32_t>(channel(c, kAlpha)),
-                      static_cast<uint32_t>(channel(c, kRed)),
-                      static_cast<uint32_t>(channel(c, kGreen)),
-                      static_cast<uint32_t>(channel(c, kBlue))};
+    uint32_t ch[4] = {
+        static_cast<uint32_t>(channel(c, kAlpha)), static_cast<uint32_t>(channel(c, kRed)),
+        static_cast<uint32_t>(channel(c, kGreen)), static_cast<uint32_t>(channel(c, kBlue))};
     ch[which] = static_cast<uint32_t>(v);
     uint32_t x = ch[kAlpha];
     x = (x << 8) | ch[kRed];
@@ -57,10 +60,22 @@ int32_t Color::get_red(Color c) { return channel(c, kRed); }
 int32_t Color::get_green(Color c) { return channel(c, kGreen); }
 int32_t Color::get_blue(Color c) { return channel(c, kBlue); }
 
-int32_t Color::set_alpha(Color& c, int32_t v) { store(c, kAlpha, v); return v; }
-int32_t Color::set_red(Color& c, int32_t v) { store(c, kRed, v); return v; }
-int32_t Color::set_green(Color& c, int32_t v) { store(c, kGreen, v); return v; }
-int32_t Color::set_blue(Color& c, int32_t v) { store(c, kBlue, v); return v; }
+int32_t Color::set_alpha(Color& c, int32_t v) {
+    store(c, kAlpha, v);
+    return v;
+}
+int32_t Color::set_red(Color& c, int32_t v) {
+    store(c, kRed, v);
+    return v;
+}
+int32_t Color::set_green(Color& c, int32_t v) {
+    store(c, kGreen, v);
+    return v;
+}
+int32_t Color::set_blue(Color& c, int32_t v) {
+    store(c, kBlue, v);
+    return v;
+}
 
 plat::String Color::get_rgbHex(Color c) {
     plat::String out;

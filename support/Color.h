@@ -17,7 +17,7 @@ struct HSL {
 };
 
 class Color {
-public:
+  public:
     constexpr Color() = default;
     constexpr Color(int32_t value) : value(value) {}
     constexpr operator int32_t() const { return value; }

@@ -24,7 +24,7 @@ struct TextFormat;
 namespace velmo::etc {
 
 class ETC {
-public:
+  public:
     ETC() = delete;
 
     // ---------------------------------------------------------------------------------
@@ -101,7 +101,8 @@ public:
     // "text" at size (12).
     static std::shared_ptr<plat::Sprite> createSprite(
         int32_t width, int32_t height, std::optional<uint32_t> color = std::nullopt,
-        std::optional<plat::String> text = std::nullopt, std::optional<int32_t> size = std::nullopt);
+        std::optional<plat::String> text = std::nullopt,
+        std::optional<int32_t> size = std::nullopt);
 
     // Draws text over the pixels of target, in the stage font at size (20) in color
     // (0xFF0000) with letterSpacing and leftMargin (0), its top-left corner at the origin of
@@ -110,14 +111,13 @@ public:
     // that it fits both: a, b, c and d of the caller's own matrix are multiplied by it (tx
     // and ty stay), so the caller sees its matrix changed. Only bounds' width and height
     // count, and nothing is clipped.
-    static void draw_forString(plat::BitmapData& target, const plat::String& text,
-                               std::optional<int32_t> size = std::nullopt,
-                               std::optional<uint32_t> color = std::nullopt,
-                               std::optional<int32_t> letterSpacing = std::nullopt,
-                               std::optional<int32_t> leftMargin = std::nullopt,
-                               plat::Matrix* matrix = nullptr,
-                               const std::optional<plat::ColorTransform>& colorTransform = std::nullopt,
-                               const std::optional<plat::Rectangle>& bounds = std::nullopt);
+    static void draw_forString(
+        plat::BitmapData& target, const plat::String& text,
+        std::optional<int32_t> size = std::nullopt, std::optional<uint32_t> color = std::nullopt,
+        std::optional<int32_t> letterSpacing = std::nullopt,
+        std::optional<int32_t> leftMargin = std::nullopt, plat::Matrix* matrix = nullptr,
+        const std::optional<plat::ColorTransform>& colorTransform = std::nullopt,
+        const std::optional<plat::Rectangle>& bounds = std::nullopt);
 
     // Draws source into target at (x, y) (0, 0), stretched to width x height where those
     // are not 0 (0 keeps the source's own size on that axis; negative mirrors), smoothed.

@@ -59,9 +59,9 @@ double shrinkRatio(double a, double b) {
 }  // namespace
 
 std::shared_ptr<plat::SimpleButton> ETC::createSimpleButton(
-    int32_t width, int32_t height, std::optional<uint32_t> upColor, std::optional<uint32_t> overColor,
-    std::optional<uint32_t> downColor, std::optional<double> x, std::optional<double> y,
-    std::optional<int32_t> hitWidth, std::optional<int32_t> hitHeight) {
+    int32_t width, int32_t height, std::optional<uint32_t> upColor,
+    std::optional<uint32_t> overColor, std::optional<uint32_t> downColor, std::optional<double> x,
+    std::optional<double> y, std::optional<int32_t> hitWidth, std::optional<int32_t> hitHeight) {
     auto up = show(filled(width, height, upColor.value_or(0xFFFFCCFFu)));
     auto over = show(filled(width, height, overColor.value_or(0xFFFFFFCCu)));
     auto down = show(filled(width, height, downColor.value_or(0xFFCCFFFFu)));
@@ -162,7 +162,8 @@ std::shared_ptr<plat::SimpleButton> ETC::createSimpleButton4Image(
         // One matrix through the three states: each scale also scales the translation
         // already in it, so the label lands at (5, 5), (6, 1.1) and (6, 3.69).
         plat::Matrix m;
-        const auto drawLabel = [&](plat::BitmapData& into, const std::optional<plat::ColorTransform>& tint) {
+        const auto drawLabel = [&](plat::BitmapData& into,
+                                   const std::optional<plat::ColorTransform>& tint) {
             into.draw(*field, m, tint, plat::BlendMode::NORMAL, std::nullopt, false);
         };
         m.translate(5, 5);

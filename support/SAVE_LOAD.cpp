@@ -43,8 +43,7 @@ String savePath(const String& saveName) {
 bool existsAt(const String& path) {
     std::error_code ec;
     // A dangling symbolic link is still something standing at the path.
-    return fs::symlink_status(toPath(path), ec).type() != fs::file_type::not_found &&
-           !ec;
+    return fs::symlink_status(toPath(path), ec).type() != fs::file_type::not_found && !ec;
 }
 
 // The largest file read back: a save (Load, SaveAdd) and a picture (getImage). Far above
@@ -87,7 +86,8 @@ std::string finalTarget(std::string path) {
         if (n <= 0 || std::size_t(n) >= link.size()) return {};
         link.resize(std::size_t(n));
         const std::size_t slash = path.rfind('/');
-        path = link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+        path =
+            link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
     }
     return {};
 }
@@ -249,7 +249,8 @@ bool replaceFile(const String& path, const std::string& bytes) {
 // anything else raises as a failed open does.
 int openForPicture(const String& file) {
     const std::string path = plat::toUtf8(file);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) throw plat::Error(u"Cannot open " + file + u" for writing: " + systemError(errno));
     struct stat st, named;
     const bool throughLink = ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode);

@@ -14,7 +14,7 @@ class BitmapData;
 namespace velmo::etc {
 
 class SAVE_LOAD {
-public:
+  public:
     // The save folder and the ending of save files: a save file is
     // _saveDir + save name + _saveExp.
     static plat::String _saveDir;

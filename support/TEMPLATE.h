@@ -27,7 +27,7 @@ namespace velmo::etc {
 using LoopData = std::map<plat::String, plat::RecordPtr>;
 
 class TEMPLATE {
-public:
+  public:
     TEMPLATE() = delete;
 
     // ---------------------------------------------------------------------------------
@@ -124,7 +124,7 @@ public:
 
     // Counts one level of nesting for the lifetime of the object; raises past maxNesting.
     class Nesting {
-    public:
+      public:
         explicit Nesting(const pugi::xml_node& element);
         ~Nesting();
         Nesting(const Nesting&) = delete;
@@ -136,13 +136,13 @@ public:
     static plat::String currentFile();
 
     class FileScope {
-    public:
+      public:
         explicit FileScope(const plat::String& file);
         ~FileScope();
         FileScope(const FileScope&) = delete;
         FileScope& operator=(const FileScope&) = delete;
 
-    private:
+      private:
         plat::String previous_;
     };
 };

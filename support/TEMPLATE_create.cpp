@@ -34,9 +34,7 @@ thread_local int nestingDepth = 0;
 thread_local String layoutFile;
 
 // " in data/x.xml" where a layout file is being read, else nothing.
-String inFile() {
-    return layoutFile.empty() ? String() : u" in " + layoutFile;
-}
+String inFile() { return layoutFile.empty() ? String() : u" in " + layoutFile; }
 
 // A name from the layout (an element's, a loop's, a picture's id), cut to a readable length.
 String quoted(const String& text) { return u"\"" + plat::nameForMessage(text) + u"\""; }
@@ -44,8 +42,8 @@ String quoted(const String& text) { return u"\"" + plat::nameForMessage(text) + 
 // Line and column (1-based, in code points) of a byte offset into UTF-8 text.
 std::pair<int, int> lineColumn(const std::string& utf8, std::ptrdiff_t offset) {
     int line = 1, column = 1;
-    const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)),
-                                                   utf8.size());
+    const std::size_t end = std::min<std::size_t>(
+        static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)), utf8.size());
     for (std::size_t i = 0; i < end; ++i) {
         unsigned char c = static_cast<unsigned char>(utf8[i]);
         if (c == '\n') {
@@ -116,7 +114,8 @@ std::size_t replaceAll(String& text, const String& from, const String& to, std::
 std::shared_ptr<plat::DisplayObject> createImg(const pugi::xml_node& element, const String& name) {
     const auto color = TEMPLATE::attribute(element, "color");
     const uint32_t fill =
-        color ? static_cast<uint32_t>(color::Color::fromString(color).value_or(0).value) : 0xFFFFFFFFu;
+        color ? static_cast<uint32_t>(color::Color::fromString(color).value_or(0).value)
+              : 0xFFFFFFFFu;
     const auto widthText = TEMPLATE::attribute(element, "width");
     const auto heightText = TEMPLATE::attribute(element, "height");
     const int32_t width = widthText ? plat::parseInt(*widthText) : 100;
@@ -132,8 +131,9 @@ std::shared_ptr<plat::DisplayObject> createImg(const pugi::xml_node& element, co
     if (TEMPLATE::attribute(element, "fixed")) {
         // The canvas is scaled to the picture's size: without a picture there is no scale.
         if (!picture || picture->width() <= 0 || picture->height() <= 0) {
-            throw plat::Error(u"img " + quoted(name) + inFile() + u": \"fixed\" needs the picture " +
-                              quoted(*src) + u", which could not be read");
+            throw plat::Error(u"img " + quoted(name) + inFile() +
+                              u": \"fixed\" needs the picture " + quoted(*src) +
+                              u", which could not be read");
         }
         plat::Matrix matrix;
         matrix.scale(static_cast<double>(width) / picture->width(),
@@ -151,7 +151,8 @@ std::shared_ptr<plat::DisplayObject> createText(const pugi::xml_node& element, c
 
     plat::TextFormat format = field->getTextFormat();
     if (const auto color = TEMPLATE::attribute(element, "color")) {
-        if (auto c = color::Color::fromString(color)) format.color = static_cast<uint32_t>(c->value);
+        if (auto c = color::Color::fromString(color))
+            format.color = static_cast<uint32_t>(c->value);
     }
     field->setTextFormat(format);
 
@@ -169,11 +170,13 @@ std::shared_ptr<plat::DisplayObject> createText(const pugi::xml_node& element, c
     if (const auto text = TEMPLATE::attribute(element, "text")) field->setText(*text);
     if (const auto border = TEMPLATE::attribute(element, "bordercolor")) {
         field->setBorder(true);
-        field->setBorderColor(static_cast<uint32_t>(color::Color::fromString(border).value_or(0).value));
+        field->setBorderColor(
+            static_cast<uint32_t>(color::Color::fromString(border).value_or(0).value));
     }
     if (const auto bg = TEMPLATE::attribute(element, "bgcolor")) {
         field->setBackground(true);
-        field->setBackgroundColor(static_cast<uint32_t>(color::Color::fromString(bg).value_or(0).value));
+        field->setBackgroundColor(
+            static_cast<uint32_t>(color::Color::fromString(bg).value_or(0).value));
     }
     return field;
 }
@@ -189,7 +192,8 @@ std::shared_ptr<plat::DisplayObject> createScrollBar(const pugi::xml_node& eleme
                                  maximum ? plat::parseFloat(*maximum) : 1.0);
 }
 
-std::shared_ptr<plat::DisplayObject> createButton(const pugi::xml_node& element, const String& name) {
+std::shared_ptr<plat::DisplayObject> createButton(const pugi::xml_node& element,
+                                                  const String& name) {
     auto button = std::make_shared<plat::Button>();
     // A format object of its own for every state.
     for (auto state : {plat::ButtonState::UP, plat::ButtonState::HOVER, plat::ButtonState::DOWN,
@@ -254,7 +258,8 @@ std::optional<String> TEMPLATE::attribute(const pugi::xml_node& element, const c
     return plat::fromUtf8(a.value());
 }
 
-pugi::xml_node TEMPLATE::parseText(pugi::xml_document& doc, const String& text, const String& where) {
+pugi::xml_node TEMPLATE::parseText(pugi::xml_document& doc, const String& text,
+                                   const String& where) {
     const std::string utf8 = plat::toUtf8(text);
     const pugi::xml_parse_result result =
         doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
@@ -263,8 +268,8 @@ pugi::xml_node TEMPLATE::parseText(pugi::xml_document& doc, const String& text, 
     }
     if (!result) {
         const auto [line, column] = lineColumn(utf8, result.offset);
-        throw plat::Error(where + u", line " + number(line) + u", column " + number(column) + u": " +
-                          plat::fromUtf8(result.description()));
+        throw plat::Error(where + u", line " + number(line) + u", column " + number(column) +
+                          u": " + plat::fromUtf8(result.description()));
     }
     pugi::xml_node root = doc.document_element();
     if (!root) throw plat::Error(where + u": no root element");
@@ -315,10 +320,11 @@ void TEMPLATE::checkCanvas(double width, double height, const String& name, doub
         plat::BitmapData::sizeAllowed(static_cast<int64_t>(width / grown),
                                       static_cast<int64_t>(height / grown)))
         return;
-    const String size = number(static_cast<long long>(width)) + u" x " +
-                        number(static_cast<long long>(height));
+    const String size =
+        number(static_cast<long long>(width)) + u" x " + number(static_cast<long long>(height));
     if (width < 0 || height < 0)
-        throw plat::Error(u"img " + quoted(name) + inFile() + u": the size " + size + u" is negative");
+        throw plat::Error(u"img " + quoted(name) + inFile() + u": the size " + size +
+                          u" is negative");
     throw plat::Error(u"img " + quoted(name) + inFile() + u": a canvas of " + size +
                       u" pixels is larger than a picture may be");
 }
@@ -330,7 +336,8 @@ String TEMPLATE::substitute(const String& text, const plat::Dynamic& item, const
     // the loop's id; none for any other name.
     std::map<String, String> values;
     if (fields) {
-        for (const auto& [n, v] : fields->fields()) values.emplace(n, v.isNull() ? String() : v.toString());
+        for (const auto& [n, v] : fields->fields())
+            values.emplace(n, v.isNull() ? String() : v.toString());
     }
     values.emplace(u"id", key);
     values.emplace(u"motoid", loopId);

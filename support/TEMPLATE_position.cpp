@@ -45,9 +45,7 @@ double realOf(const pugi::xml_node& element, const char* name) {
 // floor, then to a signed 32-bit integer.
 double floored(double value) { return static_cast<double>(plat::toInt32(std::floor(value))); }
 
-double labelLength(const plat::Button& button) {
-    return static_cast<double>(button.text().size());
-}
+double labelLength(const plat::Button& button) { return static_cast<double>(button.text().size()); }
 
 // One requested size: W or H of an element, -1 where none is requested.
 double requestedSize(const pugi::xml_node& element, const char* sub, const char* par,
@@ -114,7 +112,8 @@ void resampleImg(plat::Bitmap& bitmap, double w, double h, double s, const Strin
     bitmap.setBitmapData(canvas);
 }
 
-void formatText(plat::TextField& field, const pugi::xml_node& element, double w, double h, double s) {
+void formatText(plat::TextField& field, const pugi::xml_node& element, double w, double h,
+                double s) {
     plat::TextFormat format = field.getTextFormat();
     if (has(element, "fontsize")) format.size = floored(s * intOf(element, "fontsize"));
     if (has(element, "leading")) format.leading = floored(s * realOf(element, "leading"));
@@ -141,7 +140,8 @@ plat::Point TEMPLATE::posStage(plat::Sprite* container, const String& layoutName
                                const std::optional<String>& namePrefix,
                                std::optional<double> baseWidth, std::optional<double> baseHeight,
                                std::optional<double> originX, std::optional<double> originY,
-                               std::optional<double> scale, const std::optional<LoopData>& loopData) {
+                               std::optional<double> scale,
+                               const std::optional<LoopData>& loopData) {
     FileScope scope(u"data/" + layoutName + u".xml");
     pugi::xml_document doc;
     const pugi::xml_node root = loadLayout(doc, layoutName);
@@ -151,9 +151,9 @@ plat::Point TEMPLATE::posStage(plat::Sprite* container, const String& layoutName
 
 plat::Point TEMPLATE::posStage2Xml(plat::Sprite* container, const pugi::xml_node& element,
                                    const std::optional<String>& namePrefix,
-                                   std::optional<double> baseWidth, std::optional<double> baseHeight,
-                                   std::optional<double> originX, std::optional<double> originY,
-                                   std::optional<double> scale,
+                                   std::optional<double> baseWidth,
+                                   std::optional<double> baseHeight, std::optional<double> originX,
+                                   std::optional<double> originY, std::optional<double> scale,
                                    const std::optional<LoopData>& loopData) {
     const String prefix = namePrefix.value_or(u"");
     const double x0 = originX.value_or(0);
@@ -181,8 +181,8 @@ plat::Point TEMPLATE::posStage2Xml(plat::Sprite* container, const pugi::xml_node
             if (!repetitions) continue;
             double y = 0;
             for (const auto& repetition : repetitions->fields()) {
-                y = posStage2Xml(container, child, repetition.first + u"_", baseWidth, baseHeight, 0, y,
-                                 s, loopData)
+                y = posStage2Xml(container, child, repetition.first + u"_", baseWidth, baseHeight,
+                                 0, y, s, loopData)
                         .y;
             }
             continue;
@@ -221,8 +221,8 @@ plat::Point TEMPLATE::posStage2Xml(plat::Sprite* container, const pugi::xml_node
         const std::shared_ptr<plat::DisplayObject>& placed = object;
         if (!placed) continue;
         if (has(child, "visible")) placed->setVisible(true);
-        const plat::Point next = possingChild(child, placed.get(), previous.get(), runX, runY, spacingX,
-                                              spacingY, baseWidth, baseHeight, s);
+        const plat::Point next = possingChild(child, placed.get(), previous.get(), runX, runY,
+                                              spacingX, spacingY, baseWidth, baseHeight, s);
         runX = next.x;
         runY = next.y;
         previous = placed;
@@ -232,7 +232,8 @@ plat::Point TEMPLATE::posStage2Xml(plat::Sprite* container, const pugi::xml_node
 
 plat::Point TEMPLATE::possingChild(const pugi::xml_node& element, plat::DisplayObject* child,
                                    plat::DisplayObject* previous, double runX, double runY,
-                                   double spacingX, double spacingY, std::optional<double> baseWidth,
+                                   double spacingX, double spacingY,
+                                   std::optional<double> baseWidth,
                                    std::optional<double> baseHeight, std::optional<double> scale) {
     const double s = scale.value_or(1);
     const std::string kind = element.name();
@@ -270,8 +271,9 @@ plat::Point TEMPLATE::possingChild(const pugi::xml_node& element, plat::DisplayO
     auto buttonLabel = [&](const char* rule) {
         auto* button = dynamic_cast<plat::Button*>(child);
         if (!button) {
-            throw plat::Error(plat::fromUtf8(rule) + u"=\"window\" on button " + quoted(child->name()) +
-                              inFile() + u": the object is not a push button");
+            throw plat::Error(plat::fromUtf8(rule) + u"=\"window\" on button " +
+                              quoted(child->name()) + inFile() +
+                              u": the object is not a push button");
         }
         return labelLength(*button);
     };

@@ -1,7 +1,8 @@
 // The colour parser over fuzzed text, and the channel operations over the colour it gives.
+#include "support/Color.h"
+
 #include "fuzz/entries/Entries.h"
 #include "fuzz/entries/Input.h"
-#include "support/Color.h"
 
 namespace q2fuzz {
 

@@ -7,7 +7,7 @@
 namespace q2fuzz {
 
 class Input {
-public:
+  public:
     Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
     // The next byte, 0 once the input is used up.
@@ -22,7 +22,7 @@ public:
         return out;
     }
 
-private:
+  private:
     const uint8_t* data_;
     size_t size_;
     size_t at_ = 0;

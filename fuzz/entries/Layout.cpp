@@ -34,8 +34,10 @@ void installLibrary() {
     std::filesystem::create_directories(font.parent_path());
     std::error_code ec;
     std::filesystem::create_symlink(Q2_FONT_MINCHO, font, ec);
-    writeFile(root / "data/img/setting_tab.png", plat::BitmapData(6, 3, true, 0x80FF8000u).encodePng());
-    writeFile(root / "data/img/text_back.png", plat::BitmapData(1, 9, false, 0xFF102030u).encodePng());
+    writeFile(root / "data/img/setting_tab.png",
+              plat::BitmapData(6, 3, true, 0x80FF8000u).encodePng());
+    writeFile(root / "data/img/text_back.png",
+              plat::BitmapData(1, 9, false, 0xFF102030u).encodePng());
     writeFile(root / "data/t.txt", "a line\nanother line");
     using plat::AssetType;
     std::vector<plat::AssetLibrary::Entry> entries{
@@ -46,7 +48,8 @@ void installLibrary() {
         {u"data/t.txt", u"data/t.txt", AssetType::TEXT, u"", false},
     };
     plat::Assets::registerLibrary(
-        u"default", std::make_shared<plat::AssetLibrary>(std::move(entries), plat::fromUtf8(root.string() + "/")));
+        u"default", std::make_shared<plat::AssetLibrary>(std::move(entries),
+                                                         plat::fromUtf8(root.string() + "/")));
     plat::Font::registerFont(std::make_shared<plat::Font>(
         u"BIZ UDPMincho", plat::fromUtf8(root.string()) + u"/" + kFontId));
 }
@@ -98,7 +101,8 @@ void layout(const uint8_t* data, size_t size) {
         // A refused layout: the game shows the message and stops. What was built stays.
     }
     try {
-        velmo::etc::TEMPLATE::posStage(&stage, u"fuzz", String(), width, height, 0.0, 0.0, scale, loops);
+        velmo::etc::TEMPLATE::posStage(&stage, u"fuzz", String(), width, height, 0.0, 0.0, scale,
+                                       loops);
     } catch (const plat::Error&) {
     }
 }

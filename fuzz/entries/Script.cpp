@@ -18,14 +18,22 @@ using plat::String;
 // literal of another length, pattern syntax, a pattern that does not compile, none at all.
 std::optional<String> separator(int which) {
     switch (which) {
-        case 0: return std::nullopt;
-        case 1: return u"\r";
-        case 2: return u"\r\r";
-        case 3: return u"|";
-        case 4: return u"||";
-        case 5: return u".";
-        case 6: return u"(";
-        default: return u"";
+        case 0:
+            return std::nullopt;
+        case 1:
+            return u"\r";
+        case 2:
+            return u"\r\r";
+        case 3:
+            return u"|";
+        case 4:
+            return u"||";
+        case 5:
+            return u".";
+        case 6:
+            return u"(";
+        default:
+            return u"";
     }
 }
 
@@ -51,16 +59,19 @@ void script(const uint8_t* data, size_t size) {
     velmo::game::NovelBorn novel;
     int appends = 0;
     size_t revealed = 0;
-    auto reveal = [&](const String& shown, const String& ch) { revealed += shown.size() + ch.size(); };
-    novel.set(reveal, reveal, [] {}, [] {},
-              [&](const String& tag, const String& arg) {
-                  // The owner may queue the next script from a tag, as an event's end does.
-                  if ((options & 2) && appends < kMaxAppends) {
-                      ++appends;
-                      novel.add_nextFile(arg);
-                  }
-              },
-              br, split, eventscript::tagList());
+    auto reveal = [&](const String& shown, const String& ch) {
+        revealed += shown.size() + ch.size();
+    };
+    novel.set(
+        reveal, reveal, [] {}, [] {},
+        [&](const String& tag, const String& arg) {
+            // The owner may queue the next script from a tag, as an event's end does.
+            if ((options & 2) && appends < kMaxAppends) {
+                ++appends;
+                novel.add_nextFile(arg);
+            }
+        },
+        br, split, eventscript::tagList());
     novel.reSize_set(maxX, maxY);
     novel.setTextSpeed((options & 1) ? 1 : 0);
 

@@ -93,8 +93,10 @@ struct Application::Impl {
             case SDL_MOUSEBUTTONUP:
                 if (!window || e.button.button != SDL_BUTTON_LEFT) break;
                 flushMotion();
-                if (e.type == SDL_MOUSEBUTTONDOWN) window->impl_->stage->pointerDown(e.button.x, e.button.y);
-                else window->impl_->stage->pointerUp(e.button.x, e.button.y);
+                if (e.type == SDL_MOUSEBUTTONDOWN)
+                    window->impl_->stage->pointerDown(e.button.x, e.button.y);
+                else
+                    window->impl_->stage->pointerUp(e.button.x, e.button.y);
                 break;
             default:
                 break;
@@ -171,7 +173,8 @@ bool Application::runTurn(std::optional<int64_t> maxWaitMs) {
     int64_t now = clock::monotonicMillis();
     // The first frame after preloading shows the game: it goes out now, not at the next
     // step of the preloader's frame rhythm.
-    if (w && wasLoading && !preloader_.loading()) w->nextFrameAt = std::min<double>(w->nextFrameAt, now);
+    if (w && wasLoading && !preloader_.loading())
+        w->nextFrameAt = std::min<double>(w->nextFrameAt, now);
     if (w) w->presentIfDue(now);
 
     // Sleep until the earliest of: the next timer, the next frame (only when one is wanted),
@@ -195,7 +198,9 @@ bool Application::runTurn(std::optional<int64_t> maxWaitMs) {
     // millisecond counts, so a 1 ms timer keeps its rate: the last part of a wait shorter
     // than a millisecond is a plain sleep (events wait for it, under a millisecond).
     const int64_t intoMs = std::chrono::duration_cast<std::chrono::microseconds>(
-                               std::chrono::steady_clock::now().time_since_epoch()).count() % 1000;
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count() %
+                           1000;
     if (timeout > 0 && timeout * 1000 - intoMs < 1000) {
         std::this_thread::sleep_for(std::chrono::microseconds(timeout * 1000 - intoMs));
         return !d.quitting;

@@ -17,7 +17,7 @@
 namespace plat {
 
 class Application {
-public:
+  public:
     Application();
     ~Application();
     Application(const Application&) = delete;
@@ -53,7 +53,7 @@ public:
 
     void notifyExit(int code);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     Preloader preloader_;

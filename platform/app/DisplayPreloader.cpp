@@ -29,7 +29,8 @@ void DisplayPreloader::update(int loaded, int total) {
     progress_ = total > 0 ? std::clamp(static_cast<double>(loaded) / total, 0.0, 1.0) : 1.0;
     if (!bar_) {
         bar_ = std::make_shared<Sprite>();
-        track_ = std::make_shared<Bitmap>(std::make_shared<BitmapData>(1, kBarHeight, false, kTrack));
+        track_ =
+            std::make_shared<Bitmap>(std::make_shared<BitmapData>(1, kBarHeight, false, kTrack));
         fill_ = std::make_shared<Bitmap>(std::make_shared<BitmapData>(1, kBarHeight, false, kFill));
         bar_->addChild(track_);
         bar_->addChild(fill_);

@@ -12,7 +12,7 @@ class Sprite;
 class Bitmap;
 
 class DisplayPreloader {
-public:
+  public:
     // The stage must outlive the preloader.
     explicit DisplayPreloader(Stage* stage);
     ~DisplayPreloader();
@@ -25,7 +25,7 @@ public:
     void start();
     bool showing() const;
 
-private:
+  private:
     void layout();
 
     Stage* stage_;

@@ -108,21 +108,31 @@ void applyOption(Record& window, const std::string& arg) {
     };
     if (const Bounds* bounds = boundsOf(name); bounds && (current.isNumber() || current.isNull())) {
         const auto i = readInt(value);
-        if (bounds->none && value == "none") target->set(name, nullptr);
-        else if (i && *i >= bounds->min && *i <= bounds->max) target->set(name, static_cast<int>(*i));
-        else wrongType(bounds->expected);
+        if (bounds->none && value == "none")
+            target->set(name, nullptr);
+        else if (i && *i >= bounds->min && *i <= bounds->max)
+            target->set(name, static_cast<int>(*i));
+        else
+            wrongType(bounds->expected);
     } else if (current.isBool()) {
-        if (auto b = readBool(value, hasValue)) target->set(name, *b);
-        else wrongType("true or false");
+        if (auto b = readBool(value, hasValue))
+            target->set(name, *b);
+        else
+            wrongType("true or false");
     } else if (current.isNumber()) {
-        if (auto i = readInt(value)) target->set(name, static_cast<int>(*i));
-        else wrongType("an integer");
+        if (auto i = readInt(value))
+            target->set(name, static_cast<int>(*i));
+        else
+            wrongType("an integer");
     } else if (current.isString()) {
         target->set(name, fromUtf8(value));
     } else if (current.isNull()) {
-        if (auto i = readInt(value)) target->set(name, static_cast<int>(*i));
-        else if (hasValue && (value == "true" || value == "false")) target->set(name, value == "true");
-        else target->set(name, fromUtf8(value));
+        if (auto i = readInt(value))
+            target->set(name, static_cast<int>(*i));
+        else if (hasValue && (value == "true" || value == "false"))
+            target->set(name, value == "true");
+        else
+            target->set(name, fromUtf8(value));
     } else {
         wrongType("a simple value, not a record");
     }
@@ -144,9 +154,7 @@ String applicationDirectory() {
     return dir;
 }
 
-void setCommandLine(int argc, char** argv) {
-    commandLine().assign(argv, argv + argc);
-}
+void setCommandLine(int argc, char** argv) { commandLine().assign(argv, argv + argc); }
 
 void parseArguments(Record& windowAttributes, int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {

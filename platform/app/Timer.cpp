@@ -27,7 +27,9 @@ struct TimerScheduler {
 };
 
 namespace {
-int64_t periodOf(double delay) { return std::max<int64_t>(1, static_cast<int64_t>(std::llround(delay))); }
+int64_t periodOf(double delay) {
+    return std::max<int64_t>(1, static_cast<int64_t>(std::llround(delay)));
+}
 }  // namespace
 
 Timer::Timer(double delayMs, int repeatCount)

@@ -10,7 +10,7 @@
 namespace plat {
 
 class Timer : public EventDispatcher {
-public:
+  public:
     // delayMs below 1 counts as 1 (a zero delay would keep the loop from ever sleeping).
     // repeatCount 0 means no limit; after repeatCount firings the timer stops and
     // dispatches "timerComplete".
@@ -33,7 +33,7 @@ public:
     // A running timer that has already fired that many times stops.
     void setRepeatCount(int count);
 
-private:
+  private:
     friend struct TimerScheduler;
     void fire(int64_t now);
 

@@ -52,7 +52,8 @@ Window::Window(const Record& attributes) : impl_(std::make_unique<Impl>()) {
     if (!impl_->sdl) throw Error(u"Cannot create the window: " + fromUtf8(SDL_GetError()));
 
     impl_->frameRate = std::max(1, intField(attributes, u"frameRate", 30));
-    const uint32_t background = static_cast<uint32_t>(intField(ctx, u"background", 0xFFFFFF)) & 0xFFFFFF;
+    const uint32_t background =
+        static_cast<uint32_t>(intField(ctx, u"background", 0xFFFFFF)) & 0xFFFFFF;
 
     int w = width, h = height;
     SDL_GetWindowSize(impl_->sdl, &w, &h);
@@ -83,7 +84,9 @@ int Window::height() const {
 
 Stage* Window::stage() const { return impl_->stage.get(); }
 
-bool Window::fullscreen() const { return (SDL_GetWindowFlags(impl_->sdl) & SDL_WINDOW_FULLSCREEN) != 0; }
+bool Window::fullscreen() const {
+    return (SDL_GetWindowFlags(impl_->sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+}
 
 void Window::setFullscreen(bool on) {
     SDL_SetWindowFullscreen(impl_->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -95,9 +98,13 @@ int Window::frameRate() const { return impl_->frameRate; }
 void Window::setFrameRate(int fps) { impl_->frameRate = std::max(1, fps); }
 
 String Window::title() const { return fromUtf8(SDL_GetWindowTitle(impl_->sdl)); }
-void Window::setTitle(const String& title) { SDL_SetWindowTitle(impl_->sdl, toUtf8(title).c_str()); }
+void Window::setTitle(const String& title) {
+    SDL_SetWindowTitle(impl_->sdl, toUtf8(title).c_str());
+}
 
-bool Window::minimized() const { return (SDL_GetWindowFlags(impl_->sdl) & SDL_WINDOW_MINIMIZED) != 0; }
+bool Window::minimized() const {
+    return (SDL_GetWindowFlags(impl_->sdl) & SDL_WINDOW_MINIMIZED) != 0;
+}
 bool Window::hidden() const { return (SDL_GetWindowFlags(impl_->sdl) & SDL_WINDOW_HIDDEN) != 0; }
 
 void Window::setIcon(const BitmapData& picture) {
@@ -119,7 +126,8 @@ void Window::setIcon(const BitmapData& picture) {
                                                        SDL_PIXELFORMAT_ARGB8888);
     if (!icon) return;
     for (int y = 0; y < source->height(); ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(icon->pixels) + y * icon->pitch);
+        auto* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(icon->pixels) + y * icon->pitch);
         for (int x = 0; x < source->width(); ++x) row[x] = source->getPixel32(x, y);
     }
     SDL_SetWindowIcon(impl_->sdl, icon);
@@ -201,8 +209,9 @@ void Window::Impl::present() {
         rects = stage->compose(buffer);
         const int bpp = s->format->BytesPerPixel;
         for (const auto& r : rects) {
-            SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, scratch.data() + r.y * s->w + r.x, s->w * 4,
-                              format, static_cast<uint8_t*>(s->pixels) + r.y * s->pitch + r.x * bpp, s->pitch);
+            SDL_ConvertPixels(
+                r.w, r.h, SDL_PIXELFORMAT_RGB888, scratch.data() + r.y * s->w + r.x, s->w * 4,
+                format, static_cast<uint8_t*>(s->pixels) + r.y * s->pitch + r.x * bpp, s->pitch);
         }
     }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);

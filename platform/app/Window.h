@@ -16,7 +16,7 @@ namespace plat {
 class BitmapData;
 
 class Window {
-public:
+  public:
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -40,16 +40,16 @@ public:
 
     // What the last frame sent to the screen (tests and benchmarks).
     struct FrameStats {
-        int64_t frames = 0;          // frames composed and presented
-        int64_t pixels = 0;          // pixels composed, over all frames
+        int64_t frames = 0;  // frames composed and presented
+        int64_t pixels = 0;  // pixels composed, over all frames
         std::vector<Stage::IntRect> lastRects;
     };
     const FrameStats& frameStats() const;
-    int resizeCount() const;         // stage "resize" events from window size changes
+    int resizeCount() const;  // stage "resize" events from window size changes
     // The SDL_Window, for the platform's own use (the message box's parent).
     void* nativeHandle() const;
 
-private:
+  private:
     friend class Application;
     explicit Window(const Record& attributes);
     struct Impl;

@@ -12,8 +12,8 @@ struct Window::Impl {
     SDL_Window* sdl = nullptr;
     std::shared_ptr<Stage> stage;
     int frameRate = 30;
-    double nextFrameAt = 0;     // monotonic ms
-    bool sizePending = false;   // size changes seen this turn, applied once after the events
+    double nextFrameAt = 0;    // monotonic ms
+    bool sizePending = false;  // size changes seen this turn, applied once after the events
     SDL_Surface* surface = nullptr;
     std::vector<uint32_t> scratch;  // compose target when the surface is not 32-bit xRGB
     FrameStats stats;
@@ -22,7 +22,7 @@ struct Window::Impl {
     ~Impl();
     void handle(const SDL_WindowEvent& e);
     void applyPendingResize();
-    bool composing() const;     // shown, not minimised
+    bool composing() const;  // shown, not minimised
     // Presents a frame when one is due and the stage has damage.
     void presentIfDue(int64_t now);
     // When the loop must wake for the next frame, if a frame is wanted at all.

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <iostream>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Busy.h"
@@ -89,14 +88,16 @@ std::string gameFolder(const std::filesystem::path& manifestDir) {
 std::optional<std::string> rootRefusal(const std::filesystem::path& manifestDir,
                                        const std::string& game, const std::string& given) {
     namespace fs = std::filesystem;
-    const std::string leaves = "the rootPath \"" + named(given) + "\", which leaves the game's folder";
+    const std::string leaves =
+        "the rootPath \"" + named(given) + "\", which leaves the game's folder";
     const fs::path asked = fsPath(given);
     if (asked.has_root_path() || (given.size() > 1 && given[1] == ':') ||
         (!given.empty() && given[0] == '\\'))
         return leaves;
     std::error_code ec;
     const fs::path dir = fs::absolute(manifestDir.empty() ? fs::path(".") : manifestDir, ec);
-    if (ec || game.empty()) return "the rootPath \"" + named(given) + "\", whose folder cannot be resolved";
+    if (ec || game.empty())
+        return "the rootPath \"" + named(given) + "\", whose folder cannot be resolved";
     const fs::path joined = (dir / asked).lexically_normal();
     const fs::path root = fs::weakly_canonical(joined, ec);
     if (ec == std::errc::filename_too_long) {
@@ -104,7 +105,8 @@ std::optional<std::string> rootRefusal(const std::filesystem::path& manifestDir,
                " bytes, longer than a path may be";
     }
     if (ec)
-        return "the rootPath \"" + named(given) + "\", which cannot be resolved (" + ec.message() + ")";
+        return "the rootPath \"" + named(given) + "\", which cannot be resolved (" + ec.message() +
+               ")";
     const fs::path inside = root.lexically_relative(fsPath(game));
     if (inside.empty() || *inside.begin() == "..") return leaves;
     return std::nullopt;
@@ -221,7 +223,8 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromJson(const nlohmann::json& doc,
         e.path = fromUtf8(*path);
         e.type = *t;
         if (auto cls = str("className")) e.className = fromUtf8(*cls);
-        if (auto it = item.find("preload"); it != item.end() && it->is_boolean()) e.preload = it->get<bool>();
+        if (auto it = item.find("preload"); it != item.end() && it->is_boolean())
+            e.preload = it->get<bool>();
         entries.push_back(std::move(e));
     }
     if (!rootPath.empty()) confinedTo = realFolder(u8(rootPath));
@@ -240,7 +243,8 @@ AssetLibrary::AssetLibrary(std::vector<Entry> entries, String rootPath, String s
       rootPath_(std::move(rootPath)),
       source_(std::move(source)),
       confinedTo_(std::move(confinedTo)) {
-    for (size_t i = 0; i < entries_.size(); ++i) byId_.emplace(entries_[i].id, i);  // first entry wins
+    for (size_t i = 0; i < entries_.size(); ++i)
+        byId_.emplace(entries_[i].id, i);  // first entry wins
 }
 
 bool AssetLibrary::exists(const String& id) const { return byId_.count(id) != 0; }
@@ -403,8 +407,10 @@ std::vector<AssetLibrary::FileToRead> AssetLibrary::preloadPictureFiles() const 
 void AssetLibrary::preload(const String& id) {
     const Entry* e = entry(id);
     if (!e) return;
-    if (e->type == AssetType::IMAGE) getBitmapData(id);
-    else if (e->type == AssetType::FONT) getFont(id);
+    if (e->type == AssetType::IMAGE)
+        getBitmapData(id);
+    else if (e->type == AssetType::FONT)
+        getFont(id);
 }
 
 }  // namespace plat

@@ -14,12 +14,11 @@
 // reported once, with the first id that names its file.
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "platform/core/String.h"
 
@@ -31,7 +30,7 @@ class Font;
 enum class AssetType { TEXT, IMAGE, FONT, BINARY };
 
 class AssetLibrary {
-public:
+  public:
     // The largest file read for each kind; a larger one is refused with one line naming it.
     // Text is bounded as an event script unless the caller gives its own bound; fonts are
     // bounded by Font::kMaxFileBytes.
@@ -42,7 +41,7 @@ public:
 
     struct Entry {
         String id;
-        String path;       // relative to the root, as the manifest gives it
+        String path;  // relative to the root, as the manifest gives it
         AssetType type = AssetType::BINARY;
         String className;  // empty when none
         bool preload = false;
@@ -104,7 +103,7 @@ public:
     // joins its root and the entry's path): handed out once, null when it has none. Its
     // failures are the library's to find and report.
     class PictureSource {
-    public:
+      public:
         virtual ~PictureSource() = default;
         virtual std::shared_ptr<BitmapData> take(const std::string& file) = 0;
     };
@@ -114,7 +113,7 @@ public:
         picturesAhead_ = std::move(source);
     }
 
-private:
+  private:
     static std::shared_ptr<AssetLibrary> fromJson(const nlohmann::json& doc,
                                                   const String& manifestPath,
                                                   const String& rootPath,
@@ -135,8 +134,8 @@ private:
     std::string confinedTo_;  // real path of the folder files must lie in; empty: anywhere
     std::map<String, std::shared_ptr<BitmapData>> bitmaps_;            // by id; null: failed
     std::map<std::string, std::shared_ptr<BitmapData>> pictureFiles_;  // by file; null: failed
-    std::map<String, std::shared_ptr<Font>> fonts_;  // by id; null: failed
-    std::set<String> refusalsReported_;              // ids whose file checkedFile refused
+    std::map<String, std::shared_ptr<Font>> fonts_;                    // by id; null: failed
+    std::set<String> refusalsReported_;  // ids whose file checkedFile refused
     std::weak_ptr<PictureSource> picturesAhead_;
 };
 

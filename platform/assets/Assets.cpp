@@ -87,8 +87,10 @@ std::shared_ptr<AssetLibrary> Assets::readLibrary(const String& name, const Stri
 }
 
 void Assets::registerLibrary(const String& name, std::shared_ptr<AssetLibrary> lib) {
-    if (lib) libraries()[name] = std::move(lib);
-    else libraries().erase(name);
+    if (lib)
+        libraries()[name] = std::move(lib);
+    else
+        libraries().erase(name);
 }
 
 void Assets::unloadAll() {
@@ -100,7 +102,8 @@ void Assets::unloadAll() {
 bool Assets::exists(const String& id) {
     String local = id;
     String name = u"default";
-    if (auto colon = id.find(u':'); colon != String::npos && libraries().count(id.substr(0, colon))) {
+    if (auto colon = id.find(u':');
+        colon != String::npos && libraries().count(id.substr(0, colon))) {
         name = id.substr(0, colon);
         local = id.substr(colon + 1);
     }

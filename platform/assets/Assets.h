@@ -10,7 +10,7 @@
 namespace plat {
 
 class Assets {
-public:
+  public:
     // Library name -> manifest path, for loadLibrary.
     static std::map<String, String>& libraryPaths();
     // The library registered under the name, or null.

@@ -15,7 +15,7 @@ namespace plat {
 class AssetLibrary;
 
 class Preloader {
-public:
+  public:
     std::vector<std::function<void(int loaded, int total)>> onProgress;
     std::vector<std::function<void()>> onComplete;
 
@@ -31,7 +31,7 @@ public:
     int loaded() const { return loaded_; }
     int total() const { return total_; }
 
-private:
+  private:
     struct Item {
         std::shared_ptr<AssetLibrary> library;  // an entry to preload, or a library to add
         String name;                            // a library to load by name

@@ -11,7 +11,7 @@
 namespace plat {
 
 class ClassRegistry {
-public:
+  public:
     using Factory = std::function<std::any()>;
     static void add(const String& name, Factory factory);
     static bool has(const String& name);

@@ -33,11 +33,16 @@ RecordPtr Dynamic::asRecord() const {
 
 String Dynamic::toString() const {
     switch (value_.index()) {
-        case 0: return u"null";
-        case 1: return std::get<bool>(value_) ? u"true" : u"false";
-        case 2: return numberToString(std::get<int32_t>(value_));
-        case 3: return numberToString(std::get<double>(value_));
-        case 4: return std::get<String>(value_);
+        case 0:
+            return u"null";
+        case 1:
+            return std::get<bool>(value_) ? u"true" : u"false";
+        case 2:
+            return numberToString(std::get<int32_t>(value_));
+        case 3:
+            return numberToString(std::get<double>(value_));
+        case 4:
+            return std::get<String>(value_);
         default: {
             const RecordPtr& r = std::get<RecordPtr>(value_);
             if (!r) return u"null";

@@ -17,7 +17,7 @@ class Record;
 using RecordPtr = std::shared_ptr<Record>;
 
 class Dynamic {
-public:
+  public:
     Dynamic() = default;
     Dynamic(std::nullptr_t) {}
     Dynamic(bool v) : value_(v) {}
@@ -39,10 +39,10 @@ public:
 
     // Typed reads; a read of another kind gives the fallback.
     bool asBool(bool fallback = false) const;
-    int32_t asInt(int32_t fallback = 0) const;       // a Float truncates by toInt32
-    double asFloat(double fallback = 0.0) const;     // an Int widens
+    int32_t asInt(int32_t fallback = 0) const;           // a Float truncates by toInt32
+    double asFloat(double fallback = 0.0) const;         // an Int widens
     String asString(const String& fallback = {}) const;  // only a String
-    RecordPtr asRecord() const;                      // null unless a record
+    RecordPtr asRecord() const;                          // null unless a record
 
     // The text of the value as the script runtime prints it: "null", "true", "12", "1.5",
     // a string as is, a record as "{ a : 1, b : x }".
@@ -50,13 +50,13 @@ public:
 
     bool operator==(const Dynamic& other) const;
 
-private:
+  private:
     std::variant<std::monostate, bool, int32_t, double, String, RecordPtr> value_;
 };
 
 // Named fields in the order they were first set.
 class Record {
-public:
+  public:
     Record() = default;
     Record(std::initializer_list<std::pair<String, Dynamic>> fields);
     static RecordPtr make(std::initializer_list<std::pair<String, Dynamic>> fields = {});
@@ -71,14 +71,14 @@ public:
     const std::vector<std::pair<String, Dynamic>>& fields() const { return fields_; }
     size_t size() const { return fields_.size(); }
 
-private:
+  private:
     std::vector<std::pair<String, Dynamic>> fields_;
 };
 
 // An object whose properties can be written by name (the layout builder's attribute
 // writes). trySetField returns false when the object has no such property.
 class PropertyTarget {
-public:
+  public:
     virtual ~PropertyTarget() = default;
     virtual bool trySetField(const String& name, const Dynamic& value) = 0;
 };

@@ -9,12 +9,12 @@
 namespace plat {
 
 class Error : public std::exception {
-public:
+  public:
     explicit Error(String message) : message_(std::move(message)), utf8_(toUtf8(message_)) {}
     const String& message() const { return message_; }
     const char* what() const noexcept override { return utf8_.c_str(); }
 
-private:
+  private:
     String message_;
     std::string utf8_;
 };

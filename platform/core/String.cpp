@@ -44,7 +44,8 @@ String fromUtf8(std::string_view bytes) {
     size_t i = 0;
     const size_t n = bytes.size();
     if (n >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
-        static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF) {
+        static_cast<unsigned char>(bytes[1]) == 0xBB &&
+        static_cast<unsigned char>(bytes[2]) == 0xBF) {
         i = 3;
     }
     while (i < n) {

@@ -11,7 +11,7 @@ class BitmapData;
 // Shows a BitmapData (possibly shared with other Bitmaps) at its position and scale. Not
 // interactive: pointer events over it go to its container.
 class Bitmap : public DisplayObject {
-public:
+  public:
     explicit Bitmap(std::shared_ptr<BitmapData> data = nullptr,
                     PixelSnapping snapping = PixelSnapping::AUTO, bool smoothing = false);
     ~Bitmap() override;
@@ -28,7 +28,7 @@ public:
                      const ColorTransform& ct) const override;
     bool isInteractive() const override { return false; }
 
-private:
+  private:
     std::shared_ptr<BitmapData> data_;
     PixelSnapping snapping_;
     bool smoothing_;

@@ -94,8 +94,12 @@ struct BitmapData::Impl {
 void BitmapData::FreePixels::operator()(uint32_t* p) const { std::free(p); }
 
 BitmapData::BitmapData(int width, int height, bool transparent, Pixels pixels)
-    : width_(width), height_(height), transparent_(transparent), stride_(0),
-      impl_(std::make_unique<Impl>()), id_(nextBitmapId.fetch_add(1)) {
+    : width_(width),
+      height_(height),
+      transparent_(transparent),
+      stride_(0),
+      impl_(std::make_unique<Impl>()),
+      id_(nextBitmapId.fetch_add(1)) {
     if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide) {
         throw Error(u"Invalid BitmapData size " + fromUtf8(std::to_string(width)) + u"x" +
                     fromUtf8(std::to_string(height)));
@@ -108,16 +112,17 @@ BitmapData::BitmapData(int width, int height, bool transparent, Pixels pixels)
     if (!memory) throw std::bad_alloc();
     pixels_.reset(static_cast<uint32_t*>(memory));
     if (width > 0 && height > 0) {
-        impl_->surface = cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(pixels_.get()), CAIRO_FORMAT_ARGB32, width, height,
-            stride_);
+        impl_->surface =
+            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels_.get()),
+                                                CAIRO_FORMAT_ARGB32, width, height, stride_);
     }
 }
 
 BitmapData::BitmapData(int width, int height, bool transparent, uint32_t fillColor)
     : BitmapData(width, height, transparent,
-                 premultiply(transparent ? fillColor : fillColor | 0xFF000000u) == 0 ? Pixels::ZEROED
-                                                                                     : Pixels::UNSET) {
+                 premultiply(transparent ? fillColor : fillColor | 0xFF000000u) == 0
+                     ? Pixels::ZEROED
+                     : Pixels::UNSET) {
     if (!transparent_) fillColor |= 0xFF000000u;
     const uint32_t p = premultiply(fillColor);
     if (p == 0) return;
@@ -227,9 +232,7 @@ void BitmapData::changed(const Rectangle& r, bool inked) {
     if (inked) addInk(r);
 }
 
-void BitmapData::markDirty(const Rectangle& r) {
-    changed(pixelsOf(r, width_, height_), true);
-}
+void BitmapData::markDirty(const Rectangle& r) { changed(pixelsOf(r, width_, height_), true); }
 
 uint32_t* BitmapData::pixels() {
     if (impl_->surface) cairo_surface_flush(impl_->surface);
@@ -249,7 +252,8 @@ void fillPixels(uint32_t* base, int stride, const Rectangle& r, uint32_t value) 
     int x0 = int(r.x), y0 = int(r.y), w = int(r.width), h = int(r.height);
     for (int y = y0; y < y0 + h; ++y) {
         uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(base) +
-                                                    size_t(y) * stride) + x0;
+                                                    size_t(y) * stride) +
+                        x0;
         if (value == 0)
             std::memset(row, 0, size_t(w) * 4);
         else
@@ -354,7 +358,8 @@ void BitmapData::copyPixels(const BitmapData& source, const Rectangle& sourceRec
     if (&source == this) {
         tmp.resize(size_t(w) * h);
         for (int y = 0; y < h; ++y)
-            std::memcpy(&tmp[size_t(y) * w], sbase + size_t(sy0 + y) * sstride + sx0, size_t(w) * 4);
+            std::memcpy(&tmp[size_t(y) * w], sbase + size_t(sy0 + y) * sstride + sx0,
+                        size_t(w) * 4);
         sbase = tmp.data();
         sstride = w;
         sx0 = sy0 = 0;
@@ -395,7 +400,8 @@ void BitmapData::copyPixels(const BitmapData& source, const Rectangle& sourceRec
                 auto ch = [&](int shift) {
                     return ((s >> shift) & 255) + (((d >> shift) & 255) * inv + 127) / 255;
                 };
-                drow[x] = (std::min<uint32_t>(255, ch(24)) << 24) | (std::min<uint32_t>(255, ch(16)) << 16) |
+                drow[x] = (std::min<uint32_t>(255, ch(24)) << 24) |
+                          (std::min<uint32_t>(255, ch(16)) << 16) |
                           (std::min<uint32_t>(255, ch(8)) << 8) | std::min<uint32_t>(255, ch(0));
             }
         }
@@ -427,7 +433,8 @@ void BitmapData::recordDrawDamage(const DrawList& list, const std::optional<Rect
             if (cmd.smoothing) i = {i.x - 1, i.y - 1, i.width + 2, i.height + 2};
             i = i.intersection(cmd.source);
             if (i.isEmpty()) continue;
-            Rectangle t = pixelsOf(cmd.matrix.transformRect(i).intersection(bounds), width_, height_);
+            Rectangle t =
+                pixelsOf(cmd.matrix.transformRect(i).intersection(bounds), width_, height_);
             if (!t.isEmpty()) touched.push_back(t);
         }
     }

@@ -27,7 +27,7 @@ class DisplayObject;
 class DrawList;
 
 class BitmapData {
-public:
+  public:
     // 0-sized is allowed (an empty bitmap: draws nothing). Larger than 16384 on a side, or
     // negative: throws plat::Error("Invalid BitmapData size WxH"). A bitmap that is not
     // transparent keeps every pixel's alpha at 0xFF. The pixels are written once: a fully
@@ -123,7 +123,7 @@ public:
     // Opaque handle to the Cairo surface, for the platform's backends.
     void* nativeSurface() const;
 
-private:
+  private:
     struct Impl;
     struct FreePixels {
         void operator()(uint32_t* p) const;

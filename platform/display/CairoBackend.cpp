@@ -139,8 +139,8 @@ void runBitmap(cairo_t* cr, const DrawCommand& cmd, const std::vector<Rectangle>
     }
     cairo_set_source_surface(cr, surface, originX, originY);
     cairo_pattern_t* pattern = cairo_get_source(cr);
-    cairo_pattern_set_filter(pattern, cmd.smoothing && !blit ? CAIRO_FILTER_BILINEAR
-                                                             : CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_filter(pattern,
+                             cmd.smoothing && !blit ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
     // Padding keeps bilinear edges from fading into transparency; the clip above keeps the
     // padding itself from showing.
     cairo_pattern_set_extend(pattern, blit ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD);
@@ -210,9 +210,8 @@ void runFrom(cairo_t* cr, const DrawList& list, size_t first, const std::vector<
 bool covers(const DrawCommand& cmd, const Rectangle& r) {
     return cmd.kind == DrawCommand::Kind::BITMAP && cmd.bitmap && !cmd.bitmap->transparent() &&
            !cmd.clip && isBlit(cmd) && cmd.colorTransform.isAlphaOnly() &&
-           cmd.colorTransform.alphaMultiplier >= 1 && r.x >= cmd.bounds.x &&
-           r.y >= cmd.bounds.y && r.right() <= cmd.bounds.right() &&
-           r.bottom() <= cmd.bounds.bottom();
+           cmd.colorTransform.alphaMultiplier >= 1 && r.x >= cmd.bounds.x && r.y >= cmd.bounds.y &&
+           r.right() <= cmd.bounds.right() && r.bottom() <= cmd.bounds.bottom();
 }
 
 }  // namespace
@@ -248,7 +247,8 @@ void run(cairo_t* cr, const DrawList& list, const std::vector<Rectangle>* region
 
 namespace {
 
-void runFrom(cairo_t* cr, const DrawList& list, size_t first, const std::vector<Rectangle>* region) {
+void runFrom(cairo_t* cr, const DrawList& list, size_t first,
+             const std::vector<Rectangle>* region) {
     std::vector<Rectangle> boxes;
     const auto& cmds = list.commands();
     for (size_t index = first; index < cmds.size(); ++index) {

@@ -120,8 +120,7 @@ Rectangle DisplayObject::boundsUnder(const Matrix& m) const {
     return r;
 }
 
-void DisplayObject::emitOwn(DrawList& out, const Matrix& toTarget,
-                            const ColorTransform& ct) const {
+void DisplayObject::emitOwn(DrawList& out, const Matrix& toTarget, const ColorTransform& ct) const {
     size_t first = out.size();
     emitContent(out, toTarget, ct);
     auto& cmds = out.commands();
@@ -134,8 +133,7 @@ void DisplayObject::emitOwn(DrawList& out, const Matrix& toTarget,
         if (const DisplayObject* c = renderChildAt(i)) c->render(out, toTarget, ct);
 }
 
-void DisplayObject::render(DrawList& out, const Matrix& toTarget,
-                           const ColorTransform& ct) const {
+void DisplayObject::render(DrawList& out, const Matrix& toTarget, const ColorTransform& ct) const {
     if (!visible_ || alpha_ <= 0) return;
     Matrix m = transform();
     m.concat(toTarget);
@@ -197,8 +195,8 @@ void DisplayObject::setStageTree(Stage* stage,
     }
     if (auto* button = dynamic_cast<SimpleButton*>(this)) {
         // Every state, shown or not, follows the button.
-        for (const auto& s : {button->upState(), button->overState(), button->downState(),
-                              button->hitTestState()})
+        for (const auto& s :
+             {button->upState(), button->overState(), button->downState(), button->hitTestState()})
             if (s && s->renderParent_ == this) s->setStageTree(stage, changed);
         return;
     }

@@ -20,7 +20,7 @@ class DrawList;
 class Window;
 
 class DisplayObject : public EventDispatcher, public std::enable_shared_from_this<DisplayObject> {
-public:
+  public:
     DisplayObject();
     ~DisplayObject() override;
 
@@ -49,8 +49,8 @@ public:
     DisplayObjectContainer* parent() const { return parent_; }
     // The stage whose tree holds this object, or null.
     Stage* stage() const { return stage_; }
-    Matrix transform() const;            // local -> parent
-    Matrix concatenatedMatrix() const;   // local -> stage (or the root of its tree)
+    Matrix transform() const;           // local -> parent
+    Matrix concatenatedMatrix() const;  // local -> stage (or the root of its tree)
     // Bounds of the object and its descendants in targetSpace's units (null: own units).
     Rectangle getBounds(const DisplayObject* targetSpace) const;
     Point localToGlobal(const Point& p) const;
@@ -62,8 +62,7 @@ public:
     // Own content only, local units, children excluded. Default: empty.
     virtual Rectangle contentBounds() const;
     // Appends the commands that draw the own content. Default: nothing.
-    virtual void emitContent(DrawList& out, const Matrix& toTarget,
-                             const ColorTransform& ct) const;
+    virtual void emitContent(DrawList& out, const Matrix& toTarget, const ColorTransform& ct) const;
 
     // Whether the object can be the target of pointer events (a Bitmap cannot: its bounds
     // count for its container).
@@ -85,7 +84,7 @@ public:
     // visible descendant.
     bool hitTestPoint(double stageX, double stageY) const;
 
-protected:
+  protected:
     // Own pixels changed: the stage redraws the object's old and new bounds.
     void invalidateContent();
     // A property that affects drawing changed: the stage re-examines its tree.
@@ -98,7 +97,7 @@ protected:
     Rectangle boundsUnder(const Matrix& m) const;
     bool hitLocal(const Point& local) const;
 
-private:
+  private:
     friend class DisplayObjectContainer;
     friend class SimpleButton;
     friend class Stage;
@@ -113,7 +112,7 @@ private:
     bool mouseEnabled_ = true;
     uint64_t contentVersion_ = 0;
 
-protected:
+  protected:
     DisplayObjectContainer* parent_ = nullptr;
     // The object this one is drawn inside: the parent, or the button showing it as a state.
     DisplayObject* renderParent_ = nullptr;

@@ -9,7 +9,8 @@ namespace plat {
 
 namespace {
 
-void dispatchEach(const std::vector<std::shared_ptr<DisplayObject>>& objects, const char16_t* type) {
+void dispatchEach(const std::vector<std::shared_ptr<DisplayObject>>& objects,
+                  const char16_t* type) {
     for (const auto& o : objects) {
         Event e(type);
         o->dispatchEvent(e);
@@ -28,15 +29,17 @@ DisplayObjectContainer::~DisplayObjectContainer() {
     }
 }
 
-std::shared_ptr<DisplayObject> DisplayObjectContainer::addChild(std::shared_ptr<DisplayObject> child) {
+std::shared_ptr<DisplayObject> DisplayObjectContainer::addChild(
+    std::shared_ptr<DisplayObject> child) {
     return addChildAt(std::move(child), numChildren());
 }
 
-std::shared_ptr<DisplayObject> DisplayObjectContainer::addChildAt(std::shared_ptr<DisplayObject> child,
-                                                                  int index) {
+std::shared_ptr<DisplayObject> DisplayObjectContainer::addChildAt(
+    std::shared_ptr<DisplayObject> child, int index) {
     if (!child) return nullptr;
     for (const DisplayObject* p = this; p; p = p->renderParent_)
-        if (p == child.get()) throw Error(u"A display object cannot be added to itself or its descendant");
+        if (p == child.get())
+            throw Error(u"A display object cannot be added to itself or its descendant");
 
     if (DisplayObjectContainer* old = child->parent_) {
         int at = old->getChildIndex(child.get());

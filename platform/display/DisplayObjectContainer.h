@@ -8,7 +8,7 @@ namespace plat {
 
 // A display object that owns an ordered list of children (drawn first to last).
 class DisplayObjectContainer : public DisplayObject {
-public:
+  public:
     DisplayObjectContainer();
     ~DisplayObjectContainer() override;
 
@@ -26,7 +26,7 @@ public:
     std::shared_ptr<DisplayObject> getChildAt(int index) const;  // null out of range
     // Direct children only, the first with that name.
     std::shared_ptr<DisplayObject> getChildByName(const String& name) const;
-    int getChildIndex(const DisplayObject* child) const;          // -1 if absent
+    int getChildIndex(const DisplayObject* child) const;  // -1 if absent
     void setChildIndex(const DisplayObject* child, int index);
     int numChildren() const { return static_cast<int>(children_.size()); }
     // This object or one of its descendants.
@@ -37,7 +37,7 @@ public:
     int renderChildCount() const override { return numChildren(); }
     DisplayObject* renderChildAt(int index) const override;
 
-private:
+  private:
     std::shared_ptr<DisplayObject> detach(int index);
     std::vector<std::shared_ptr<DisplayObject>> children_;
     bool mouseChildren_ = true;

@@ -18,8 +18,7 @@ bool showsAnything(const ColorTransform& ct) {
 }  // namespace
 
 void DrawList::push(DrawCommand&& cmd, const Rectangle& localRect) {
-    if (!cmd.matrix.isFinite() || !showsAnything(cmd.colorTransform) || localRect.isEmpty())
-        return;
+    if (!cmd.matrix.isFinite() || !showsAnything(cmd.colorTransform) || localRect.isEmpty()) return;
     if (cmd.matrix.a * cmd.matrix.d - cmd.matrix.b * cmd.matrix.c == 0) return;
     if (clip_) cmd.clip = cmd.clip ? cmd.clip->intersection(*clip_) : *clip_;
     cmd.bounds = cmd.matrix.transformRect(localRect);
@@ -28,9 +27,8 @@ void DrawList::push(DrawCommand&& cmd, const Rectangle& localRect) {
     commands_.push_back(std::move(cmd));
 }
 
-void DrawList::drawBitmap(const BitmapData& bitmap, const Matrix& matrix,
-                          const ColorTransform& ct, bool smoothing,
-                          const std::optional<Rectangle>& source) {
+void DrawList::drawBitmap(const BitmapData& bitmap, const Matrix& matrix, const ColorTransform& ct,
+                          bool smoothing, const std::optional<Rectangle>& source) {
     DrawCommand cmd;
     cmd.kind = DrawCommand::Kind::BITMAP;
     cmd.bitmap = &bitmap;

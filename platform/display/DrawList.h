@@ -40,13 +40,13 @@ struct DrawCommand {
     enum class Kind { BITMAP, FILL };
     Kind kind = Kind::BITMAP;
     const BitmapData* bitmap = nullptr;  // BITMAP: the source pixels
-    Rectangle source;                    // BITMAP: the part of the bitmap drawn; FILL: the rectangle
-    uint32_t color = 0;                  // FILL: unpremultiplied 0xAARRGGBB
-    Matrix matrix;                       // source units -> target pixels
+    Rectangle source;    // BITMAP: the part of the bitmap drawn; FILL: the rectangle
+    uint32_t color = 0;  // FILL: unpremultiplied 0xAARRGGBB
+    Matrix matrix;       // source units -> target pixels
     ColorTransform colorTransform;
-    bool smoothing = false;              // bilinear instead of nearest
-    std::optional<Rectangle> clip;       // target pixels
-    Rectangle bounds;                    // target pixels covered (clip applied)
+    bool smoothing = false;         // bilinear instead of nearest
+    std::optional<Rectangle> clip;  // target pixels
+    Rectangle bounds;               // target pixels covered (clip applied)
 
     // Bookkeeping for damage tracking, filled by the traversal: which object emitted the
     // command (never dereferenced), its position among that object's commands, and the
@@ -60,7 +60,7 @@ struct DrawCommand {
 };
 
 class DrawList {
-public:
+  public:
     // Draws `source` (default: the whole bitmap) of `bitmap` under `matrix`.
     void drawBitmap(const BitmapData& bitmap, const Matrix& matrix, const ColorTransform& ct,
                     bool smoothing, const std::optional<Rectangle>& source = std::nullopt);
@@ -82,7 +82,7 @@ public:
     // Pixels per local unit along the larger axis of `m` (1 for the identity).
     static double scaleOf(const Matrix& m);
 
-private:
+  private:
     void push(DrawCommand&& cmd, const Rectangle& localRect);
     std::vector<DrawCommand> commands_;
     std::optional<Rectangle> clip_;

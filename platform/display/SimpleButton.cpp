@@ -41,16 +41,25 @@ void SimpleButton::replaceState(std::shared_ptr<DisplayObject>& slot,
 }
 
 void SimpleButton::setUpState(std::shared_ptr<DisplayObject> s) { replaceState(up_, std::move(s)); }
-void SimpleButton::setOverState(std::shared_ptr<DisplayObject> s) { replaceState(over_, std::move(s)); }
-void SimpleButton::setDownState(std::shared_ptr<DisplayObject> s) { replaceState(down_, std::move(s)); }
-void SimpleButton::setHitTestState(std::shared_ptr<DisplayObject> s) { replaceState(hit_, std::move(s)); }
+void SimpleButton::setOverState(std::shared_ptr<DisplayObject> s) {
+    replaceState(over_, std::move(s));
+}
+void SimpleButton::setDownState(std::shared_ptr<DisplayObject> s) {
+    replaceState(down_, std::move(s));
+}
+void SimpleButton::setHitTestState(std::shared_ptr<DisplayObject> s) {
+    replaceState(hit_, std::move(s));
+}
 
 std::shared_ptr<DisplayObject> SimpleButton::currentState() const {
     if (!enabled) return up_;
     switch (phase_) {
-        case Phase::DOWN: return down_ ? down_ : (over_ ? over_ : up_);
-        case Phase::OVER: return over_ ? over_ : up_;
-        case Phase::UP: break;
+        case Phase::DOWN:
+            return down_ ? down_ : (over_ ? over_ : up_);
+        case Phase::OVER:
+            return over_ ? over_ : up_;
+        case Phase::UP:
+            break;
     }
     return up_;
 }

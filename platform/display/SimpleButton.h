@@ -10,7 +10,7 @@ namespace plat {
 // button is hit (never drawn). It is the target of pointer events over it; its states never
 // are. A disabled button shows its up state.
 class SimpleButton : public DisplayObject {
-public:
+  public:
     SimpleButton(std::shared_ptr<DisplayObject> upState = nullptr,
                  std::shared_ptr<DisplayObject> overState = nullptr,
                  std::shared_ptr<DisplayObject> downState = nullptr,
@@ -36,7 +36,7 @@ public:
     // Whether the point (stage coordinates) falls on the hit-test state.
     bool hitsButton(double stageX, double stageY) const;
 
-private:
+  private:
     friend class Stage;
     enum class Phase { UP, OVER, DOWN };
     // The stage tells the button where the pointer is.

@@ -4,7 +4,7 @@
 namespace plat {
 
 class Sprite : public DisplayObjectContainer {
-public:
+  public:
     bool buttonMode = false;
 };
 

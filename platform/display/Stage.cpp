@@ -129,16 +129,18 @@ struct Stage::Backend {
         width = b.width;
         height = b.height;
         stride = b.stride;
-        surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(b.pixels),
-                                                      CAIRO_FORMAT_ARGB32, b.width, b.height,
-                                                      b.stride);
+        surface =
+            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(b.pixels),
+                                                CAIRO_FORMAT_ARGB32, b.width, b.height, b.stride);
         cr = cairo_create(surface);
         return cr;
     }
 };
 
 Stage::Stage(int width, int height, uint32_t color)
-    : width_(std::max(0, width)), height_(std::max(0, height)), color_(color & 0xFFFFFF),
+    : width_(std::max(0, width)),
+      height_(std::max(0, height)),
+      color_(color & 0xFFFFFF),
       backend_(std::make_unique<Backend>()) {
     stage_ = this;
 }
@@ -184,14 +186,14 @@ bool Stage::hasDamage() const {
 }
 
 std::vector<Stage::IntRect> Stage::collectDamage(const DrawList& next, int bw, int bh) {
-    if (fullDamage_ || bw != lastBufferWidth_ || bh != lastBufferHeight_)
-        return {{0, 0, bw, bh}};
+    if (fullDamage_ || bw != lastBufferWidth_ || bh != lastBufferHeight_) return {{0, 0, bw, bh}};
 
     std::vector<Rectangle> damage;
     const auto& before = last_.commands();
     std::unordered_map<CommandKey, size_t, CommandKeyHash> index;
     index.reserve(before.size() * 2);
-    for (size_t j = 0; j < before.size(); ++j) index.emplace(CommandKey{before[j].owner, before[j].ownerIndex}, j);
+    for (size_t j = 0; j < before.size(); ++j)
+        index.emplace(CommandKey{before[j].owner, before[j].ownerIndex}, j);
     std::vector<char> matched(before.size(), 0);
     std::vector<Rectangle> changed;
     long maxOld = -1;
@@ -220,7 +222,9 @@ std::vector<Stage::IntRect> Stage::collectDamage(const DrawList& next, int bw, i
         }
         for (Rectangle r : changed) {
             if (cmd.smoothing) r = {r.x - 1, r.y - 1, r.width + 2, r.height + 2};
-            addDamage(damage, cmd.matrix.transformRect(r.intersection(cmd.source)).intersection(cmd.bounds));
+            addDamage(
+                damage,
+                cmd.matrix.transformRect(r.intersection(cmd.source)).intersection(cmd.bounds));
         }
     }
     for (size_t j = 0; j < before.size(); ++j)
@@ -240,7 +244,8 @@ std::vector<Stage::IntRect> Stage::compose(PixelBuffer& target) {
         cairo_t* cr = backend_->target(target);
         std::vector<Rectangle> region;
         region.reserve(rects.size());
-        for (const IntRect& r : rects) region.push_back({double(r.x), double(r.y), double(r.w), double(r.h)});
+        for (const IntRect& r : rects)
+            region.push_back({double(r.x), double(r.y), double(r.w), double(r.h)});
         cairo_backend::composeRegion(cr, color_, next, region);
         cairo_surface_flush(backend_->surface);
     }
@@ -342,7 +347,8 @@ void Stage::updateOver(double x, double y) {
     std::shared_ptr<DisplayObject> keep = hit == this ? nullptr : hit->weak_from_this().lock();
     over_ = keep;
     overStage_ = hit == this;
-    if (oldTarget && oldTarget->stage() == this) dispatchMouse(oldTarget, MouseEvent::MOUSE_OUT, x, y);
+    if (oldTarget && oldTarget->stage() == this)
+        dispatchMouse(oldTarget, MouseEvent::MOUSE_OUT, x, y);
     dispatchMouse(hit, MouseEvent::MOUSE_OVER, x, y);
     refreshButtons(oldTarget, hit);
 }

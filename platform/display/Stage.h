@@ -17,7 +17,7 @@ class BitmapData;
 class SimpleButton;
 
 class Stage : public DisplayObjectContainer {
-public:
+  public:
     Stage(int width, int height, uint32_t color = 0xFFFFFF);
     ~Stage() override;
 
@@ -77,7 +77,7 @@ public:
     // Called by display objects on this stage when they change.
     void noteChange() { treeDirty_ = true; }
 
-private:
+  private:
     // Rectangles to compose, computed by comparing the new draw list with the last one.
     std::vector<IntRect> collectDamage(const DrawList& next, int bufferWidth, int bufferHeight);
     void dispatchMouse(DisplayObject* target, const char16_t* type, double x, double y);

@@ -7,7 +7,7 @@ class EventDispatcher;
 
 // An event: a type, whether it bubbles, and the dispatch state that dispatchEvent sets.
 class Event {
-public:
+  public:
     static constexpr const char16_t* ADDED_TO_STAGE = u"addedToStage";
     static constexpr const char16_t* REMOVED_FROM_STAGE = u"removedFromStage";
     static constexpr const char16_t* RESIZE = u"resize";
@@ -36,7 +36,7 @@ public:
     }
     bool isDefaultPrevented() const { return defaultPrevented_; }
 
-private:
+  private:
     friend class EventDispatcher;
     String type_;
     bool bubbles_;

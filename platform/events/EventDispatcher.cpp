@@ -38,8 +38,8 @@ EventDispatcher::~EventDispatcher() {
 
 void EventDispatcher::addEventListener(const String& type, ListenerId id, Listener fn) {
     if (!fn) return;
-    auto slot = std::find_if(slots_.begin(), slots_.end(),
-                             [&](const Slot& s) { return s.type == type; });
+    auto slot =
+        std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.type == type; });
     if (slot == slots_.end()) {
         slots_.push_back(Slot{type, {}});
         slot = slots_.end() - 1;

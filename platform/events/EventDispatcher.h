@@ -36,7 +36,7 @@ struct ListenerId {
 };
 
 class EventDispatcher {
-public:
+  public:
     EventDispatcher();
     EventDispatcher(const EventDispatcher&) = delete;
     EventDispatcher& operator=(const EventDispatcher&) = delete;
@@ -66,7 +66,7 @@ public:
     // Returns false when a listener called preventDefault on a cancelable event.
     bool dispatchEvent(Event& event);
 
-protected:
+  protected:
     // The next dispatcher up for bubbling; a display object's is its parent.
     virtual EventDispatcher* eventParent() const { return nullptr; }
     // Keeps this dispatcher alive while a dispatch runs through it (display objects are
@@ -76,7 +76,7 @@ protected:
     // coordinates here).
     virtual void willDeliver(Event& event) const {}
 
-private:
+  private:
     struct Entry;
     struct Slot;
     bool deliver(Event& event);

@@ -5,7 +5,7 @@ namespace plat {
 
 // Sent on the stage when it enters or leaves full-screen mode.
 class FullScreenEvent : public Event {
-public:
+  public:
     static constexpr const char16_t* FULL_SCREEN = Event::FULLSCREEN;
 
     FullScreenEvent(String type, bool bubbles = false, bool cancelable = false,
@@ -19,7 +19,7 @@ public:
     // Whether keyboard input is allowed in full-screen mode.
     bool interactive() const { return interactive_; }
 
-private:
+  private:
     bool fullScreen_;
     bool interactive_;
 };

@@ -5,7 +5,7 @@ namespace plat {
 
 // Pointer events; the stage dispatches them on the object under the pointer and they bubble.
 class MouseEvent : public Event {
-public:
+  public:
     static constexpr const char16_t* CLICK = u"click";
     static constexpr const char16_t* MOUSE_DOWN = u"mouseDown";
     static constexpr const char16_t* MOUSE_UP = u"mouseUp";
@@ -16,8 +16,8 @@ public:
     MouseEvent(String type, bool bubbles = true, double stageX = 0, double stageY = 0);
     ~MouseEvent() override;
 
-    double stageX, stageY;         // stage coordinates
-    double localX = 0, localY = 0; // in currentTarget's coordinates, set before each listener call
+    double stageX, stageY;          // stage coordinates
+    double localX = 0, localY = 0;  // in currentTarget's coordinates, set before each listener call
     bool buttonDown = false;
 };
 

@@ -4,7 +4,7 @@
 namespace plat {
 
 class TimerEvent : public Event {
-public:
+  public:
     static constexpr const char16_t* TIMER = u"timer";
     static constexpr const char16_t* TIMER_COMPLETE = u"timerComplete";
     using Event::Event;

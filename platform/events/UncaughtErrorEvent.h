@@ -9,7 +9,7 @@ namespace plat {
 // An error that code run on the stage's behalf did not catch. A listener that deals with it
 // calls preventDefault; otherwise the error goes on to the caller.
 class UncaughtErrorEvent : public Event {
-public:
+  public:
     static constexpr const char16_t* UNCAUGHT_ERROR = u"uncaughtError";
 
     UncaughtErrorEvent(String type, bool bubbles, bool cancelable, std::exception_ptr error)
@@ -19,14 +19,14 @@ public:
     // The error's text: an Error's message, a standard exception's what(), else "null".
     String text() const;
 
-private:
+  private:
     std::exception_ptr error_;
 };
 
 // The dispatcher of a stage's uncaught errors. It is enabled while at least one
 // "uncaughtError" listener is registered on it.
 class UncaughtErrorEvents : public EventDispatcher {
-public:
+  public:
     bool enabled() const { return hasEventListener(UncaughtErrorEvent::UNCAUGHT_ERROR); }
 };
 

@@ -4,8 +4,14 @@ namespace plat {
 
 ColorTransform::ColorTransform(double rM, double gM, double bM, double aM, double rO, double gO,
                                double bO, double aO)
-    : redMultiplier(rM), greenMultiplier(gM), blueMultiplier(bM), alphaMultiplier(aM),
-      redOffset(rO), greenOffset(gO), blueOffset(bO), alphaOffset(aO) {}
+    : redMultiplier(rM),
+      greenMultiplier(gM),
+      blueMultiplier(bM),
+      alphaMultiplier(aM),
+      redOffset(rO),
+      greenOffset(gO),
+      blueOffset(bO),
+      alphaOffset(aO) {}
 
 void ColorTransform::concat(const ColorTransform& s) {
     // (v * m1 + o1) * m2 + o2

@@ -17,7 +17,7 @@ namespace plat {
 class FontFace;
 
 class Font {
-public:
+  public:
     // Names a font and its file; nothing is opened until load() or first use.
     Font(String fontName = u"", String path = u"");
     virtual ~Font();
@@ -58,12 +58,12 @@ public:
     // one that is not a regular file, is refused with one line naming it.
     static constexpr std::size_t kMaxFileBytes = std::size_t(64) << 20;
 
-protected:
+  protected:
     // For font asset classes that fill their name and path in their own constructor.
     void setFontName(const String& name);
     void setPath(const String& path);
 
-private:
+  private:
     String fontName_;
     String path_;
     mutable std::shared_ptr<FontFace> face_;

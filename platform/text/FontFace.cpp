@@ -81,7 +81,7 @@ struct FontFace::Impl {
         if (buffer) hb_buffer_destroy(buffer);
         if (hbFont) hb_font_destroy(hbFont);
         if (hbFace) hb_face_destroy(hbFace);
-        if (face) FT_Done_Face(face);  // also frees its FT_Size objects
+        if (face) FT_Done_Face(face);     // also frees its FT_Size objects
         if (blob) hb_blob_destroy(blob);  // after the faces that read from it
     }
 
@@ -202,14 +202,13 @@ const std::vector<FontFace::ShapedGlyph>& FontFace::shape(StringView text) {
     out.reserve(count);
     for (unsigned i = 0; i < count; ++i) {
         out.push_back({info[i].codepoint, info[i].cluster, static_cast<double>(pos[i].x_advance),
-                       static_cast<double>(pos[i].x_offset),
-                       static_cast<double>(pos[i].y_offset)});
+                       static_cast<double>(pos[i].x_offset), static_cast<double>(pos[i].y_offset)});
     }
     return m.shapes.emplace(std::move(key), std::move(out)).first->second;
 }
 
 std::shared_ptr<const FontFace::GlyphImage> FontFace::glyph(uint32_t glyphId, double pixelSize,
-                                                           int quarterX, int quarterY) {
+                                                            int quarterX, int quarterY) {
     static const auto empty = std::make_shared<const GlyphImage>();
     Impl& m = *impl_;
     if (!(pixelSize > 0) || pixelSize > 4096) return empty;
@@ -228,9 +227,10 @@ std::shared_ptr<const FontFace::GlyphImage> FontFace::glyph(uint32_t glyphId, do
     FT_Size size = m.sizeFor(fixed);
     // Unhinted outlines: hinting snaps edges to whole pixels, which would undo the quarter
     // pixel pen and, at a few pixels per em, change a glyph's size against its text.
-    const bool loaded = size && FT_Activate_Size(size) == 0 &&
-                        FT_Load_Glyph(m.face, glyphId, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
-                        m.face->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
+    const bool loaded =
+        size && FT_Activate_Size(size) == 0 &&
+        FT_Load_Glyph(m.face, glyphId, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+        m.face->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
     // FreeType's y axis points up: a pen below the whole pixel moves the outline down.
     if (loaded) FT_Outline_Translate(&m.face->glyph->outline, quarterX * 16, -quarterY * 16);
     if (loaded && FT_Render_Glyph(m.face->glyph, FT_RENDER_MODE_NORMAL) == 0) {

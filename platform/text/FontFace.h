@@ -15,7 +15,7 @@
 namespace plat {
 
 class FontFace {
-public:
+  public:
     // Opens (or shares) the face of a font file. Null when the file is missing or is not a
     // scalable font; *error then holds a one-line reason naming the file.
     static std::shared_ptr<FontFace> open(const std::string& path, std::string* error = nullptr);
@@ -60,7 +60,7 @@ public:
     // The glyph the font maps a code point to, 0 when it lacks one.
     uint32_t glyphFor(char32_t codePoint) const;
 
-private:
+  private:
     struct Impl;
     explicit FontFace(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;

@@ -8,7 +8,9 @@ namespace plat {
 
 namespace {
 
-bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f'; }
+bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f';
+}
 
 String trim(StringView s) {
     size_t b = 0, e = s.size();
@@ -55,16 +57,22 @@ String withoutComments(const String& css) {
 
 std::optional<uint32_t> readColor(const String& text) {
     String v = lower(trim(text));
-    if (v.starts_with(u"#")) v = v.substr(1);
-    else if (v.starts_with(u"0x")) v = v.substr(2);
-    else return std::nullopt;
+    if (v.starts_with(u"#"))
+        v = v.substr(1);
+    else if (v.starts_with(u"0x"))
+        v = v.substr(2);
+    else
+        return std::nullopt;
     if (v.size() != 3 && v.size() != 6) return std::nullopt;
     uint32_t rgb = 0;
     for (char16_t c : v) {
         int d;
-        if (c >= u'0' && c <= u'9') d = c - u'0';
-        else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
-        else return std::nullopt;
+        if (c >= u'0' && c <= u'9')
+            d = c - u'0';
+        else if (c >= u'a' && c <= u'f')
+            d = c - u'a' + 10;
+        else
+            return std::nullopt;
         rgb = rgb * 16 + d;
         if (v.size() == 3) rgb = rgb * 16 + d;  // #rgb is #rrggbb
     }
@@ -182,10 +190,14 @@ TextFormat StyleSheet::toTextFormat(const Record& style) {
     if (auto v = text(u"marginLeft")) f.leftMargin = readLength(*v);
     if (auto v = text(u"textAlign")) {
         const String a = lower(trim(*v));
-        if (a == u"left") f.align = TextFormatAlign::LEFT;
-        else if (a == u"right") f.align = TextFormatAlign::RIGHT;
-        else if (a == u"center") f.align = TextFormatAlign::CENTER;
-        else if (a == u"justify") f.align = TextFormatAlign::JUSTIFY;
+        if (a == u"left")
+            f.align = TextFormatAlign::LEFT;
+        else if (a == u"right")
+            f.align = TextFormatAlign::RIGHT;
+        else if (a == u"center")
+            f.align = TextFormatAlign::CENTER;
+        else if (a == u"justify")
+            f.align = TextFormatAlign::JUSTIFY;
     }
     return f;
 }

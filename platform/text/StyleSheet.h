@@ -15,7 +15,7 @@
 namespace plat {
 
 class StyleSheet {
-public:
+  public:
     // Adds the rules of a CSS text; a selector seen before gets its properties merged.
     // Comments are skipped; a malformed rule is dropped without stopping the rest.
     void parseCSS(const String& css);
@@ -34,7 +34,7 @@ public:
     // Changes whenever the rules change, so fields can tell that their style is stale.
     uint64_t version() const { return version_; }
 
-private:
+  private:
     std::vector<std::pair<String, Record>> styles_;
     uint64_t version_ = 0;
 };

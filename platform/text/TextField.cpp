@@ -158,24 +158,42 @@ void TextField::setHeight(double h) {
 
 bool TextField::trySetField(const String& name, const Dynamic& v) {
     auto color = [&] { return static_cast<uint32_t>(v.asInt()); };
-    if (name == u"text") setText(v.isString() ? v.asString() : v.toString());
-    else if (name == u"x") setX(v.asFloat());
-    else if (name == u"y") setY(v.asFloat());
-    else if (name == u"width") setWidth(v.asFloat());
-    else if (name == u"height") setHeight(v.asFloat());
-    else if (name == u"scaleX") setScaleX(v.asFloat(1));
-    else if (name == u"scaleY") setScaleY(v.asFloat(1));
-    else if (name == u"alpha") setAlpha(v.asFloat(1));
-    else if (name == u"name") setName(v.isString() ? v.asString() : v.toString());
-    else if (name == u"visible") setVisible(v.asBool());
-    else if (name == u"wordWrap") setWordWrap(v.asBool());
-    else if (name == u"multiline") setMultiline(v.asBool());
-    else if (name == u"selectable") setSelectable(v.asBool());
-    else if (name == u"border") setBorder(v.asBool());
-    else if (name == u"borderColor") setBorderColor(color());
-    else if (name == u"background") setBackground(v.asBool());
-    else if (name == u"backgroundColor") setBackgroundColor(color());
-    else return false;
+    if (name == u"text")
+        setText(v.isString() ? v.asString() : v.toString());
+    else if (name == u"x")
+        setX(v.asFloat());
+    else if (name == u"y")
+        setY(v.asFloat());
+    else if (name == u"width")
+        setWidth(v.asFloat());
+    else if (name == u"height")
+        setHeight(v.asFloat());
+    else if (name == u"scaleX")
+        setScaleX(v.asFloat(1));
+    else if (name == u"scaleY")
+        setScaleY(v.asFloat(1));
+    else if (name == u"alpha")
+        setAlpha(v.asFloat(1));
+    else if (name == u"name")
+        setName(v.isString() ? v.asString() : v.toString());
+    else if (name == u"visible")
+        setVisible(v.asBool());
+    else if (name == u"wordWrap")
+        setWordWrap(v.asBool());
+    else if (name == u"multiline")
+        setMultiline(v.asBool());
+    else if (name == u"selectable")
+        setSelectable(v.asBool());
+    else if (name == u"border")
+        setBorder(v.asBool());
+    else if (name == u"borderColor")
+        setBorderColor(color());
+    else if (name == u"background")
+        setBackground(v.asBool());
+    else if (name == u"backgroundColor")
+        setBackgroundColor(color());
+    else
+        return false;
     return true;
 }
 
@@ -234,8 +252,10 @@ void TextField::applyAutoSize() {
     const double w = wordWrap_ ? width_ : cache_->layout.textWidth() + gutters;
     if (w != width_) {
         const double grow = w - width_;
-        if (autoSize_ == TextFieldAutoSize::RIGHT) setX(x() - grow);
-        else if (autoSize_ == TextFieldAutoSize::CENTER) setX(x() - grow / 2);
+        if (autoSize_ == TextFieldAutoSize::RIGHT)
+            setX(x() - grow);
+        else if (autoSize_ == TextFieldAutoSize::CENTER)
+            setX(x() - grow / 2);
         width_ = w;
         changedLook();
     }

@@ -22,7 +22,7 @@ enum class TextFieldAutoSize { NONE, LEFT, RIGHT, CENTER };
 enum class TextFieldType { DYNAMIC, INPUT };
 
 class TextField : public DisplayObject, public PropertyTarget {
-public:
+  public:
     // 100 x 100, DYNAMIC, selectable, no word wrap, not multiline, autoSize NONE, in the
     // format TextFormat::fieldDefaults().
     TextField();
@@ -93,7 +93,7 @@ public:
     // How many times the field has rasterised its bitmap (for tests of the caching).
     int renderCount() const { return renderCount_; }
 
-private:
+  private:
     struct Cache;
     void changedLayout();
     void changedLook();

@@ -11,12 +11,12 @@ namespace plat {
 enum class TextFormatAlign { LEFT, RIGHT, CENTER, JUSTIFY };
 
 struct TextFormat {
-    std::optional<String> font;      // a registered font name
-    std::optional<double> size;      // pixels
-    std::optional<uint32_t> color;   // drawn with the low 24 bits only
+    std::optional<String> font;     // a registered font name
+    std::optional<double> size;     // pixels
+    std::optional<uint32_t> color;  // drawn with the low 24 bits only
     std::optional<bool> bold, italic, underline;
-    std::optional<double> letterSpacing;  // pixels added after every character
-    std::optional<double> leading;        // pixels added between lines
+    std::optional<double> letterSpacing;                    // pixels added after every character
+    std::optional<double> leading;                          // pixels added between lines
     std::optional<double> leftMargin, rightMargin, indent;  // pixels
     std::optional<TextFormatAlign> align;
 

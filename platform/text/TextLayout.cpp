@@ -74,8 +74,8 @@ void TextLayout::run(FontFace* face, StringView text, const Params& p) {
     if (!text.empty()) {
         for (const Line& line : lines_) {
             const double indent = line.firstOfParagraph ? params_.indent : 0;
-            textWidth_ = std::max(textWidth_, params_.leftMargin + indent + line.width +
-                                                  params_.rightMargin);
+            textWidth_ = std::max(textWidth_,
+                                  params_.leftMargin + indent + line.width + params_.rightMargin);
         }
         const double step = lineHeight() + lineGap_ + params_.leading;
         textHeight_ = std::max(0.0, lineHeight() + (numLines() - 1) * step);
@@ -134,7 +134,8 @@ void TextLayout::layoutParagraph(FontFace* face, StringView text, size_t offset,
             }
         }
         clusters[i].end = end;
-        if (!breaks.empty() && end > 0) clusters[i].breakAfter = breaks[end - 1] == LINEBREAK_ALLOWBREAK;
+        if (!breaks.empty() && end > 0)
+            clusters[i].breakAfter = breaks[end - 1] == LINEBREAK_ALLOWBREAK;
     }
 
     auto emit = [&](size_t from, size_t to, bool first) {
@@ -169,8 +170,8 @@ void TextLayout::layoutParagraph(FontFace* face, StringView text, size_t offset,
         double width = 0;
         while (to < clusters.size()) {
             const Cluster& cl = clusters[to];
-            const bool fits = !params_.wordWrap || cl.space || to == from ||
-                              width + cl.advance <= avail + 1e-9;
+            const bool fits =
+                !params_.wordWrap || cl.space || to == from || width + cl.advance <= avail + 1e-9;
             if (!fits) break;
             width += cl.advance;
             if (cl.breakAfter) opportunity = to + 1;
@@ -190,8 +191,8 @@ double TextLayout::lineX(const Line& line, double boxWidth) const {
         case TextFormatAlign::RIGHT:
             return boxWidth - kGutter - params_.rightMargin - line.width;
         case TextFormatAlign::CENTER: {
-            const double avail = boxWidth - 2 * kGutter - params_.leftMargin -
-                                 params_.rightMargin - indent;
+            const double avail =
+                boxWidth - 2 * kGutter - params_.leftMargin - params_.rightMargin - indent;
             return left + (avail - line.width) / 2;
         }
         default:

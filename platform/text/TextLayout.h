@@ -16,7 +16,7 @@
 namespace plat {
 
 class TextLayout {
-public:
+  public:
     static constexpr double kGutter = 2;
 
     struct Params {
@@ -36,8 +36,8 @@ public:
     struct Line {
         size_t glyphBegin = 0, glyphEnd = 0;
         size_t textBegin = 0, textEnd = 0;  // UTF-16 range, line break excluded
-        double width = 0;  // advance of the line, trailing spaces excluded
-        double top = 0;    // of the line box, field pixels
+        double width = 0;                   // advance of the line, trailing spaces excluded
+        double top = 0;                     // of the line box, field pixels
         bool firstOfParagraph = true;
     };
 
@@ -60,7 +60,7 @@ public:
     void render(FontFace& face, uint32_t* pixels, int stride, int width, int height, double scale,
                 double boxWidth, uint32_t rgb) const;
 
-private:
+  private:
     void layoutParagraph(FontFace* face, StringView text, size_t offset, double& top);
 
     Params params_;

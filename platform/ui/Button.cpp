@@ -13,10 +13,14 @@ namespace {
 
 Skin::Look lookOf(ButtonState s) {
     switch (s) {
-        case ButtonState::HOVER: return Skin::Look::BUTTON_HOVER;
-        case ButtonState::DOWN: return Skin::Look::BUTTON_DOWN;
-        case ButtonState::DISABLED: return Skin::Look::BUTTON_DISABLED;
-        default: return Skin::Look::BUTTON_UP;
+        case ButtonState::HOVER:
+            return Skin::Look::BUTTON_HOVER;
+        case ButtonState::DOWN:
+            return Skin::Look::BUTTON_DOWN;
+        case ButtonState::DISABLED:
+            return Skin::Look::BUTTON_DISABLED;
+        default:
+            return Skin::Look::BUTTON_UP;
     }
 }
 
@@ -145,14 +149,19 @@ void Button::onStageUp(Event&) {
 
 void Button::refresh() {
     ButtonState s = ButtonState::UP;
-    if (!enabled_) s = ButtonState::DISABLED;
-    else if (pressed_ && hovering_) s = ButtonState::DOWN;
-    else if (hovering_) s = ButtonState::HOVER;
+    if (!enabled_)
+        s = ButtonState::DISABLED;
+    else if (pressed_ && hovering_)
+        s = ButtonState::DOWN;
+    else if (hovering_)
+        s = ButtonState::HOVER;
     state_ = s;
 
     TextFormat f = labelDefaults();
-    if (const auto& own = formats_[static_cast<size_t>(s)]) f.merge(*own);
-    else if (const auto& up = formats_[static_cast<size_t>(ButtonState::UP)]) f.merge(*up);
+    if (const auto& own = formats_[static_cast<size_t>(s)])
+        f.merge(*own);
+    else if (const auto& up = formats_[static_cast<size_t>(ButtonState::UP)])
+        f.merge(*up);
     label_->setTextFormat(f);
 
     const double w = width(), h = height();

@@ -19,7 +19,7 @@ class Event;
 enum class ButtonState { UP, HOVER, DOWN, DISABLED };
 
 class Button : public DisplayObjectContainer {
-public:
+  public:
     explicit Button(const String& text = u"");
     ~Button() override;
 
@@ -49,7 +49,7 @@ public:
     const TextField& label() const { return *label_; }
     const Skin& skin() const { return *skin_; }
 
-private:
+  private:
     void onOver(Event&);
     void onOut(Event&);
     void onDown(Event&);

@@ -178,11 +178,13 @@ void ScrollBar::startDrag(double grab) {
             std::weak_ptr<DisplayObject> self = weak_from_this();
             st->addEventListener(MouseEvent::MOUSE_MOVE, ListenerId::fromToken(moveToken_),
                                  [self](Event& ev) {
-                                     if (auto me = self.lock()) static_cast<ScrollBar&>(*me).onStageMove(ev);
+                                     if (auto me = self.lock())
+                                         static_cast<ScrollBar&>(*me).onStageMove(ev);
                                  });
             st->addEventListener(MouseEvent::MOUSE_UP, ListenerId::fromToken(upToken_),
                                  [self](Event& ev) {
-                                     if (auto me = self.lock()) static_cast<ScrollBar&>(*me).onStageUp(ev);
+                                     if (auto me = self.lock())
+                                         static_cast<ScrollBar&>(*me).onStageUp(ev);
                                  });
             dragStage_ = st;
             dragStageWeak_ = st->weak_from_this();
@@ -204,9 +206,11 @@ void ScrollBar::stopDrag() {
     if (dragStage_) {
         // A stage owned by a shared pointer may be gone already (see Button).
         const std::weak_ptr<DisplayObject> none;
-        const bool everShared = dragStageWeak_.owner_before(none) || none.owner_before(dragStageWeak_);
+        const bool everShared =
+            dragStageWeak_.owner_before(none) || none.owner_before(dragStageWeak_);
         if (!(everShared && dragStageWeak_.expired())) {
-            dragStage_->removeEventListener(MouseEvent::MOUSE_MOVE, ListenerId::fromToken(moveToken_));
+            dragStage_->removeEventListener(MouseEvent::MOUSE_MOVE,
+                                            ListenerId::fromToken(moveToken_));
             dragStage_->removeEventListener(MouseEvent::MOUSE_UP, ListenerId::fromToken(upToken_));
         }
         dragStage_ = nullptr;

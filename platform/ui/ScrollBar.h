@@ -21,7 +21,7 @@ class Event;
 class Stage;
 
 class ScrollBar : public DisplayObjectContainer {
-public:
+  public:
     ~ScrollBar() override;
 
     double value() const { return value_; }
@@ -49,10 +49,10 @@ public:
     Rectangle thumbRect() const;
     bool dragging() const { return dragging_; }
 
-protected:
+  protected:
     ScrollBar(bool vertical, double value, double minimum, double maximum);
 
-private:
+  private:
     double clampSnap(double v) const;
     void changeTo(double v);
     void moveTo(double v);  // a move by the pointer

@@ -19,13 +19,20 @@ struct Palette {
 
 Palette paletteOf(Skin::Look look) {
     switch (look) {
-        case Skin::Look::BUTTON_UP: return {0xFDFDFD, 0xE2E2E2, 0x9A9A9A, 4};
-        case Skin::Look::BUTTON_HOVER: return {0xF4F7FB, 0xD3DAE3, 0x6F7A87, 4};
-        case Skin::Look::BUTTON_DOWN: return {0xC9CDD2, 0xDDE0E4, 0x5C6470, 4};
-        case Skin::Look::BUTTON_DISABLED: return {0xF3F3F3, 0xECECEC, 0xC4C4C4, 4};
-        case Skin::Look::TRACK: return {0xDADADA, 0xEEEEEE, 0xA8A8A8, 3};
-        case Skin::Look::THUMB: return {0xFAFAFA, 0xD8D8D8, 0x858585, 3};
-        case Skin::Look::THUMB_DOWN: return {0xD2D6DB, 0xE4E6E9, 0x5C6470, 3};
+        case Skin::Look::BUTTON_UP:
+            return {0xFDFDFD, 0xE2E2E2, 0x9A9A9A, 4};
+        case Skin::Look::BUTTON_HOVER:
+            return {0xF4F7FB, 0xD3DAE3, 0x6F7A87, 4};
+        case Skin::Look::BUTTON_DOWN:
+            return {0xC9CDD2, 0xDDE0E4, 0x5C6470, 4};
+        case Skin::Look::BUTTON_DISABLED:
+            return {0xF3F3F3, 0xECECEC, 0xC4C4C4, 4};
+        case Skin::Look::TRACK:
+            return {0xDADADA, 0xEEEEEE, 0xA8A8A8, 3};
+        case Skin::Look::THUMB:
+            return {0xFAFAFA, 0xD8D8D8, 0x858585, 3};
+        case Skin::Look::THUMB_DOWN:
+            return {0xD2D6DB, 0xE4E6E9, 0x5C6470, 3};
     }
     return {0xFFFFFF, 0xFFFFFF, 0x000000, 0};
 }

@@ -11,8 +11,16 @@ namespace plat {
 class BitmapData;
 
 class Skin : public DisplayObject {
-public:
-    enum class Look { BUTTON_UP, BUTTON_HOVER, BUTTON_DOWN, BUTTON_DISABLED, TRACK, THUMB, THUMB_DOWN };
+  public:
+    enum class Look {
+        BUTTON_UP,
+        BUTTON_HOVER,
+        BUTTON_DOWN,
+        BUTTON_DISABLED,
+        TRACK,
+        THUMB,
+        THUMB_DOWN
+    };
 
     explicit Skin(Look look = Look::BUTTON_UP, double width = 0, double height = 0);
     ~Skin() override;
@@ -30,7 +38,7 @@ public:
 
     int renderCount() const { return renderCount_; }
 
-private:
+  private:
     Look look_;
     double width_, height_;
     mutable std::shared_ptr<BitmapData> cache_;

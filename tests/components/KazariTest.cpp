@@ -1,5 +1,3 @@
-#include "components/Kazari.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +5,7 @@
 #include <deque>
 #include <new>
 
+#include "components/Kazari.h"
 #include "platform/core/Error.h"
 #include "support/ETC.h"
 
@@ -117,17 +116,15 @@ TEST_F(KazariTest, StepDrawsInOrderAndAddsMovePlusTwoRanges) {
 }
 
 TEST_F(KazariTest, BoundsAreStrictAndTestedAfterTheCallback) {
-    struct Case { double x, y; bool respawned; };
+    struct Case {
+        double x, y;
+        bool respawned;
+    };
     const Case cases[] = {
-        {600, -100.0, false},   // exactly on the margin stays
-        {600, -100.001, true},
-        {-100.0, 300, false},
-        {-100.5, 300, true},
-        {600, 900.0, false},
-        {600, 900.1, true},
-        {1300.0, 300, false},
-        {1300.1, 300, true},
-        {-500, -500, true},     // beyond two bounds: one respawn
+        {600, -100.0, false},  // exactly on the margin stays
+        {600, -100.001, true}, {-100.0, 300, false}, {-100.5, 300, true},
+        {600, 900.0, false},   {600, 900.1, true},   {1300.0, 300, false},
+        {1300.1, 300, true},   {-500, -500, true},  // beyond two bounds: one respawn
     };
     for (const auto& c : cases) {
         k.start();

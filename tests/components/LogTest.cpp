@@ -1,7 +1,6 @@
-#include "components/Log.h"
-
 #include <gtest/gtest.h>
 
+#include "components/Log.h"
 #include "platform/core/Error.h"
 
 using plat::String;
@@ -43,7 +42,11 @@ TEST(Log, NewLogShowsAnEmptyPage) {
 }
 
 TEST(Log, StartGoesToTheNewestBlock) {
-    struct Case { int entries; int32_t pageSize; int32_t showC; };
+    struct Case {
+        int entries;
+        int32_t pageSize;
+        int32_t showC;
+    };
     const Case cases[] = {{12, 5, 10}, {10, 5, 5}, {3, 5, 0}, {5, 5, 0},
                           {6, 5, 5},   {1, 1, 0},  {9, 8, 8}};
     for (const auto& c : cases) {
@@ -63,7 +66,7 @@ TEST(Log, PagingThroughTwelveEntries) {
     EXPECT_FALSE(page.nextFlag);
 
     const std::pair<LOG_SHOW_FLAG, int32_t> moves[] = {
-        {LOG_SHOW_FLAG::prev, 5}, {LOG_SHOW_FLAG::prev, 0}, {LOG_SHOW_FLAG::prev, 0},
+        {LOG_SHOW_FLAG::prev, 5}, {LOG_SHOW_FLAG::prev, 0},  {LOG_SHOW_FLAG::prev, 0},
         {LOG_SHOW_FLAG::next, 5}, {LOG_SHOW_FLAG::next, 10}, {LOG_SHOW_FLAG::next, 10},
     };
     for (const auto& [move, showC] : moves) {
@@ -135,7 +138,7 @@ TEST(Log, PushSetClearAdd) {
     for (int i = 0; i < 10; ++i) log.push(u"b");
     log.change(LOG_SHOW_FLAG::start);  // 12 entries -> 10
     log.set(8);
-    EXPECT_EQ(log.showC, 10);          // pages now begin at the old position
+    EXPECT_EQ(log.showC, 10);  // pages now begin at the old position
     EXPECT_EQ(log.show().str.size(), 2u);
 
     log.add(u"+");
@@ -146,7 +149,7 @@ TEST(Log, PushSetClearAdd) {
     EXPECT_EQ(log.showC, 0);
     EXPECT_EQ(log.log_max, 8);
     EXPECT_TRUE(log.logList.empty());
-    log.add(u"z");                      // nothing on an empty log
+    log.add(u"z");  // nothing on an empty log
     EXPECT_TRUE(log.logList.empty());
 }
 

@@ -1,9 +1,8 @@
-#include "components/NovelBorn.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "components/NovelBorn.h"
 #include "platform/core/Error.h"
 #include "screen/EventScript.h"
 
@@ -27,8 +26,7 @@ struct Recorder {
     explicit Recorder(bool oneByOne = true, int32_t maxX = 25, int32_t maxY = 5) {
         nb.set([this](const String& text, const String& ch) { reveal(text, ch, ""); },
                [this](const String& text, const String& ch) { reveal(text, ch, "*"); },
-               [this] { rec += "/"; },
-               [this] { rec += "(stop)"; },
+               [this] { rec += "/"; }, [this] { rec += "(stop)"; },
                [this](const String& tag, const String& arg) {
                    rec += "[" + u8(tag) + ":" + u8(arg) + "]";
                    if (onTag) onTag(tag, arg);
@@ -69,16 +67,19 @@ struct Recorder {
 }  // namespace
 
 TEST(NovelBornScript, LineEndsAndPageSeparators) {
-    struct Case { String script; std::vector<String> pages; };
+    struct Case {
+        String script;
+        std::vector<String> pages;
+    };
     const Case cases[] = {
         {u"A\r\nB\n\nC", {u"A\rB", u"C"}},
         {u"A\rB\r\rC", {u"A\rB", u"C"}},
         {u"A\r\n\r\nB", {u"A", u"B"}},
-        {u"A\n\rB", {u"A", u"B"}},                 // LF then CR: two line ends
-        {u"A\r \rB", {u"A\r \rB"}},                // a blank line does not separate pages
-        {u"A\r\r\rB", {u"A", u"\rB"}},             // two empty lines leave a CR
-        {u"A\r\r\r\rB", {u"A", u"", u"B"}},        // three make an empty page
-        {u"  \r\n A\r\n\r\n", {u"A"}},             // trimmed first
+        {u"A\n\rB", {u"A", u"B"}},           // LF then CR: two line ends
+        {u"A\r \rB", {u"A\r \rB"}},          // a blank line does not separate pages
+        {u"A\r\r\rB", {u"A", u"\rB"}},       // two empty lines leave a CR
+        {u"A\r\r\r\rB", {u"A", u"", u"B"}},  // three make an empty page
+        {u"  \r\n A\r\n\r\n", {u"A"}},       // trimmed first
         {u"", {u""}},
         {u"\r\r\r\r\n\n", {u""}},
         {u"ABC", {u"ABC"}},
@@ -115,7 +116,10 @@ TEST(NovelBornReveal, EachShowRevealsOneCodePoint) {
 
 TEST(NovelBornReveal, WrapsAtTheGridWidth) {
     const String s25 = u"abcdefghijklmnopqrstuvwxy";
-    struct Case { String script; std::string rec; };
+    struct Case {
+        String script;
+        std::string rec;
+    };
     const Case cases[] = {
         {s25 + u"z1234", u8(s25) + "/z1234"},  // 30 code points: 25 + 5
         {s25, u8(s25)},                        // exactly 25: not wrapped
@@ -147,17 +151,20 @@ TEST(NovelBornReveal, LinesBeyondThePageHeightMoveToAPageOfTheirOwn) {
 }
 
 TEST(NovelBornReveal, TagLinesFirstBetweenAndOnly) {
-    struct Case { String script; std::string rec; };
+    struct Case {
+        String script;
+        std::string rec;
+    };
     const Case cases[] = {
         {u">img>pic1\rAB", "[>img>:pic1]AB"},
         {u"A\r>img2> p2 \rB", "A/[>img2>:p2]B"},
         {u">fin", "[>fin:]_"},
         {u">img>a\r>img_back>b\r>ending", "[>img>:a][>img_back>:b][>ending:]_"},
-        {u"A\r >img>x", "A/[>img>:x]"},                 // lines are trimmed before the test
-        {u">IMG>x", ">IMG>x"},                           // prefixes are case-sensitive
+        {u"A\r >img>x", "A/[>img>:x]"},  // lines are trimmed before the test
+        {u">IMG>x", ">IMG>x"},           // prefixes are case-sensitive
         {u"x>img>y", "x>img>y"},
-        {u">img", ">img"},                               // shorter than a prefix
-        {u">finish", "[>fin:ish]_"},                     // a prefix is enough
+        {u">img", ">img"},            // shorter than a prefix
+        {u">finish", "[>fin:ish]_"},  // a prefix is enough
     };
     for (const auto& c : cases) {
         Recorder r;
@@ -282,15 +289,18 @@ TEST(NovelBornNextFile, AppendedFromTheTagCallback) {
 }
 
 TEST(NovelBornBacklog, TagLinesStrippedByThePattern) {
-    struct Case { String page; String entry; };
+    struct Case {
+        String page;
+        String entry;
+    };
     const Case cases[] = {
         // A plain name is removed with its line end; one with a "." stays as written.
         {u">img>pic1\rtext\r>img2>a.png", u"text\r>img2>a.png"},
-        {u">img_back>Back2\r>fin\rtext", u"text"},       // "_" lies between Z and a
+        {u">img_back>Back2\r>fin\rtext", u"text"},  // "_" lies between Z and a
         {u">IMG>Pic\rtext", u"text"},
-        {u"text\r>fin", u"text\r>fin"},                   // last line: no line end to match
-        {u"ab>cd\ref", u"abef"},                          // inside a line too, joined to the next
-        {u">img>a b\rtext", u">img>a b\rtext"},           // a blank is not in the class
+        {u"text\r>fin", u"text\r>fin"},          // last line: no line end to match
+        {u"ab>cd\ref", u"abef"},                 // inside a line too, joined to the next
+        {u">img>a b\rtext", u">img>a b\rtext"},  // a blank is not in the class
         {u">img>\u753B\u50CF\rtext", u">img>\u753B\u50CF\rtext"},  // nor are other letters
         {u">>\r>\rx", u"x"},
     };
@@ -335,8 +345,10 @@ TEST(NovelBornEncoding, Utf8WithBomAndCrLfMatchesPlainLf) {
     const std::string a = plain.all(plat::fromUtf8(body));
     const std::string b = bom.all(plat::fromUtf8("\xEF\xBB\xBF" + crlf));
     EXPECT_EQ(a, b);
-    EXPECT_EQ(a, "[>img_back>:back]" "\xE9\x9B\xA8\xE3\x81\x8C\xE9\x99\x8D\xE3\x82\x8B\xE3\x80\x82"
-                 "/[>img>:girl]\xE5\xA4\x9C|[>fin:]\xE7\xB5\x82");
+    EXPECT_EQ(a,
+              "[>img_back>:back]"
+              "\xE9\x9B\xA8\xE3\x81\x8C\xE9\x99\x8D\xE3\x82\x8B\xE3\x80\x82"
+              "/[>img>:girl]\xE5\xA4\x9C|[>fin:]\xE7\xB5\x82");
     EXPECT_EQ(plain.nb.logs.logList, bom.nb.logs.logList);
 }
 
@@ -363,7 +375,11 @@ TEST(NovelBornBadInput, AnyScriptRevealsToTheEnd) {
     const String nuls(5, u'\0');
     const String longLine(100000, u'\u3042');
     const String longTags = String(50000, u'>') + u"\r" + String(50000, u'>') + u".\rz";
-    struct Case { const char* what; String script; size_t revealedUnits; };
+    struct Case {
+        const char* what;
+        String script;
+        size_t revealedUnits;
+    };
     const Case cases[] = {
         {"no separators", String(3000, u'a'), 3000},
         {"only separators", String(1000, u'\r'), 0},
@@ -434,7 +450,10 @@ TEST(NovelBornPages, OverflowInsertsAPageAfterTheCurrentOne) {
     EXPECT_EQ(r.nb.blockC, 3);
     r.page();
     EXPECT_TRUE(r.nb.finFlag);
-    EXPECT_EQ(r.rec, "1/2/3/4/5" "6/7" "X");
+    EXPECT_EQ(r.rec,
+              "1/2/3/4/5"
+              "6/7"
+              "X");
 
     // A page that overflows twice, between two others: each remainder goes right after the
     // page it came from, and blockC always names the next page to start.
@@ -454,7 +473,12 @@ TEST(NovelBornPages, OverflowInsertsAPageAfterTheCurrentOne) {
         twice.nb.reStart();
         twice.page();
     }
-    EXPECT_EQ(twice.rec, "A" "1/2" "3/4" "5" "Z");
+    EXPECT_EQ(twice.rec,
+              "A"
+              "1/2"
+              "3/4"
+              "5"
+              "Z");
     EXPECT_EQ(twice.nb.logs.logList, (std::vector<String>{u"A", u"1\r2\r3\r4\r5", u"Z"}));
 }
 
@@ -463,11 +487,12 @@ TEST(NovelBornPages, OverflowInsertsAPageAfterTheCurrentOne) {
 namespace {
 void recordWith(NovelBorn& nb, std::string& rec, std::shared_ptr<std::vector<String>> tags) {
     auto reveal = [&rec](const String&, const String& ch) { rec += ch.empty() ? "_" : u8(ch); };
-    nb.set(reveal, reveal, [&rec] { rec += "/"; }, [] {},
-           [&rec](const String& tag, const String& arg) {
-               rec += "[" + u8(tag) + ":" + u8(arg) + "]";
-           },
-           u"\r", u"\r\r", std::move(tags));
+    nb.set(
+        reveal, reveal, [&rec] { rec += "/"; }, [] {},
+        [&rec](const String& tag, const String& arg) {
+            rec += "[" + u8(tag) + ":" + u8(arg) + "]";
+        },
+        u"\r", u"\r\r", std::move(tags));
     nb.reSize_set(25, 5);
 }
 }  // namespace
@@ -491,7 +516,11 @@ TEST(NovelBornTags, TheTagListIsTheOwnersArray) {
 // The first prefix of the list that matches wins, even when a later one matches more of
 // the line; an empty prefix matches every line.
 TEST(NovelBornTags, TheFirstMatchingPrefixWinsAndAnEmptyOneMatchesAll) {
-    struct Case { std::vector<String> tags; String script; std::string rec; };
+    struct Case {
+        std::vector<String> tags;
+        String script;
+        std::string rec;
+    };
     const Case cases[] = {
         {{u">img", u">img>"}, u">img>pic\rA", "[>img:>pic]A"},
         {{u">img>", u">img"}, u">img>pic\rA", "[>img>:pic]A"},
@@ -523,7 +552,9 @@ TEST(NovelBornReveal, ResizeInTheMiddleOfAPageAppliesFromTheNextLine) {
     EXPECT_EQ(r.rec, "abcdef/gh/ijk");
     r.nb.reStart();
     r.page();
-    EXPECT_EQ(r.rec, "abcdef/gh/ijk" "lmn/op/q");
+    EXPECT_EQ(r.rec,
+              "abcdef/gh/ijk"
+              "lmn/op/q");
 
     // Growing mid-page: the next line loaded may be longer, and more lines fit.
     Recorder g(true, 2, 2);

@@ -1,6 +1,6 @@
-#include "components/STATUS.h"
-
 #include <gtest/gtest.h>
+
+#include "components/STATUS.h"
 
 using velmo::game::STATUS;
 
@@ -15,9 +15,9 @@ TEST(STATUS, GetOfUnknownNameIsZeroAndCreatesNothing) {
 TEST(STATUS, WritesAreClamped) {
     struct Case {
         std::map<plat::String, int32_t> bounds;
-        int32_t start;      // stored first (through set), unless absent
+        int32_t start;  // stored first (through set), unless absent
         bool plus;
-        int32_t value;      // set value or plus delta
+        int32_t value;  // set value or plus delta
         int32_t stored;
     };
     const std::map<plat::String, int32_t> none;
@@ -42,8 +42,10 @@ TEST(STATUS, WritesAreClamped) {
         STATUS s;
         for (const auto& [k, v] : c.bounds) s.myStatus[k] = v;
         s.myStatus[u"n"] = c.start;
-        if (c.plus) s.plus(u"n", c.value);
-        else s.set(u"n", c.value);
+        if (c.plus)
+            s.plus(u"n", c.value);
+        else
+            s.set(u"n", c.value);
         EXPECT_EQ(s.get(u"n"), c.stored) << c.value;
     }
 }
@@ -66,7 +68,7 @@ TEST(STATUS, BoundsAreVariablesReadAtWriteTime) {
     EXPECT_EQ(s.get(u"n_max"), 9999);  // the bound has the default bounds itself
     s.set(u"n", 500);
     s.set(u"n_max", 100);
-    EXPECT_EQ(s.get(u"n"), 500);       // a new bound does not touch stored values
+    EXPECT_EQ(s.get(u"n"), 500);  // a new bound does not touch stored values
     s.plus(u"n", 0);
     EXPECT_EQ(s.get(u"n"), 100);
 }

@@ -42,7 +42,8 @@ double cpuSeconds() {
 std::string option(int argc, char** argv, const char* name, const char* fallback) {
     const std::string prefix = std::string("--") + name + "=";
     for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) return argv[i] + prefix.size();
+        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0)
+            return argv[i] + prefix.size();
     return fallback;
 }
 
@@ -56,7 +57,8 @@ std::shared_ptr<BitmapData> picture(int w, int h) {
     auto p = std::make_shared<BitmapData>(w, h, false, 0xFFCC3333);
     p->fillRect(Rectangle{double(w / 2), 0, double(w - w / 2), double(h / 2)}, 0xFF33CC33);
     p->fillRect(Rectangle{0, double(h / 2), double(w / 2), double(h - h / 2)}, 0xFF3333CC);
-    p->fillRect(Rectangle{double(w / 2), double(h / 2), double(w - w / 2), double(h - h / 2)}, 0xFFEEEE33);
+    p->fillRect(Rectangle{double(w / 2), double(h / 2), double(w - w / 2), double(h - h / 2)},
+                0xFFEEEE33);
     return p;
 }
 
@@ -78,7 +80,7 @@ struct Rain {
             l->fillRect(Rectangle{100.0 + 300 * i, 100, 200, 300}, 0x80FFFFFF);
             root.addChild(std::make_shared<Bitmap>(l));
         }
-        layer = std::make_shared<BitmapData>(w, h, true, 0);     // the drops
+        layer = std::make_shared<BitmapData>(w, h, true, 0);  // the drops
         root.addChild(std::make_shared<Bitmap>(layer));
         drop = std::make_shared<BitmapData>(3, 24, true, 0xC0FFFFFF);
         std::uniform_real_distribution<double> x(0, w), y(0, h);
@@ -92,8 +94,8 @@ struct Rain {
             d.y += 6;
             d.x -= 1;
             if (d.y > 800) d = Point{x(rng), -24};
-            layer->copyPixels(*drop, drop->rect(), Point{std::floor(d.x), std::floor(d.y)}, drop.get(),
-                              std::nullopt, true);
+            layer->copyPixels(*drop, drop->rect(), Point{std::floor(d.x), std::floor(d.y)},
+                              drop.get(), std::nullopt, true);
         }
         if (fullDamage) stage->invalidateAll();
     }
@@ -107,18 +109,29 @@ int main(int argc, char** argv) {
     const int reportMs = std::stoi(option(argc, argv, "report-ms", "0"));
 
     Application app;
-    auto attributes = Record::make({{u"width", 1200}, {u"height", 800}, {u"title", u"window_probe"},
-                                    {u"resizable", true}, {u"frameRate", 30}, {u"x", nullptr}, {u"y", nullptr},
-                                    {u"fullscreen", false}, {u"hidden", false}, {u"borderless", false}});
-    attributes->set(u"context", Record::make({{u"background", 0xFFFFFF}, {u"vsync", false}, {u"hardware", true}}));
+    auto attributes = Record::make({{u"width", 1200},
+                                    {u"height", 800},
+                                    {u"title", u"window_probe"},
+                                    {u"resizable", true},
+                                    {u"frameRate", 30},
+                                    {u"x", nullptr},
+                                    {u"y", nullptr},
+                                    {u"fullscreen", false},
+                                    {u"hidden", false},
+                                    {u"borderless", false}});
+    attributes->set(
+        u"context",
+        Record::make({{u"background", 0xFFFFFF}, {u"vsync", false}, {u"hardware", true}}));
     System::parseArguments(*attributes, argc, argv);
     Window* window = app.createWindow(attributes);
     Stage* stage = window->stage();
     auto root = std::static_pointer_cast<DisplayObjectContainer>(stage->getChildAt(0));
 
-    stage->addEventListener(Event::RESIZE, ListenerId::fromToken(ListenerId::newToken()), [&](Event&) {
-        say("resize " + std::to_string(stage->stageWidth()) + " " + std::to_string(stage->stageHeight()));
-    });
+    stage->addEventListener(Event::RESIZE, ListenerId::fromToken(ListenerId::newToken()),
+                            [&](Event&) {
+                                say("resize " + std::to_string(stage->stageWidth()) + " " +
+                                    std::to_string(stage->stageHeight()));
+                            });
 
     Rain rain;
     Timer rainTimer(10);
@@ -168,7 +181,8 @@ int main(int argc, char** argv) {
     // Readiness and the figures come from timers of their own: a static screen gives the
     // loop no other reason to wake.
     bool ready = false;
-    int64_t windowStart = 0, firedAtStart = 0, turnsAtStart = 0, framesAtStart = 0, pixelsAtStart = 0;
+    int64_t windowStart = 0, firedAtStart = 0, turnsAtStart = 0, framesAtStart = 0,
+            pixelsAtStart = 0;
     double cpuAtStart = 0;
     auto mark = [&] {
         windowStart = clock::monotonicMillis();
@@ -179,34 +193,38 @@ int main(int argc, char** argv) {
         cpuAtStart = cpuSeconds();
     };
     Timer report(reportMs > 0 ? reportMs : 1000);
-    report.addEventListener(TimerEvent::TIMER, ListenerId::fromToken(ListenerId::newToken()), [&](Event&) {
-        const int64_t now = clock::monotonicMillis();
-        const double secs = (now - windowStart) / 1000.0;
-        const double cpu = cpuSeconds() - cpuAtStart;
-        char line[256];
-        std::snprintf(line, sizeof line,
-                      "stats ms=%lld timer_per_s=%.0f turns_per_s=%.0f frames_per_s=%.1f cpu_s=%.3f "
-                      "cpu_s_per_min=%.2f px_per_frame=%lld last_rects=%zu",
-                      static_cast<long long>(now - windowStart), (fired - firedAtStart) / secs,
-                      (app.turns() - turnsAtStart) / secs, (window->frameStats().frames - framesAtStart) / secs,
-                      cpu, cpu / secs * 60,
-                      static_cast<long long>(window->frameStats().frames > framesAtStart
-                                                 ? (window->frameStats().pixels - pixelsAtStart) /
-                                                       (window->frameStats().frames - framesAtStart)
-                                                 : 0),
-                      window->frameStats().lastRects.size());
-        say(line);
-        mark();
-    });
+    report.addEventListener(
+        TimerEvent::TIMER, ListenerId::fromToken(ListenerId::newToken()), [&](Event&) {
+            const int64_t now = clock::monotonicMillis();
+            const double secs = (now - windowStart) / 1000.0;
+            const double cpu = cpuSeconds() - cpuAtStart;
+            char line[256];
+            std::snprintf(
+                line, sizeof line,
+                "stats ms=%lld timer_per_s=%.0f turns_per_s=%.0f frames_per_s=%.1f cpu_s=%.3f "
+                "cpu_s_per_min=%.2f px_per_frame=%lld last_rects=%zu",
+                static_cast<long long>(now - windowStart), (fired - firedAtStart) / secs,
+                (app.turns() - turnsAtStart) / secs,
+                (window->frameStats().frames - framesAtStart) / secs, cpu, cpu / secs * 60,
+                static_cast<long long>(window->frameStats().frames > framesAtStart
+                                           ? (window->frameStats().pixels - pixelsAtStart) /
+                                                 (window->frameStats().frames - framesAtStart)
+                                           : 0),
+                window->frameStats().lastRects.size());
+            say(line);
+            mark();
+        });
     Timer readyCheck(5);
-    readyCheck.addEventListener(TimerEvent::TIMER, ListenerId::fromToken(ListenerId::newToken()), [&](Event&) {
-        if (ready || window->frameStats().frames == 0) return;
-        ready = true;
-        readyCheck.stop();
-        say("ready " + std::to_string(window->width()) + " " + std::to_string(window->height()));
-        mark();
-        if (reportMs > 0) report.start();
-    });
+    readyCheck.addEventListener(TimerEvent::TIMER, ListenerId::fromToken(ListenerId::newToken()),
+                                [&](Event&) {
+                                    if (ready || window->frameStats().frames == 0) return;
+                                    ready = true;
+                                    readyCheck.stop();
+                                    say("ready " + std::to_string(window->width()) + " " +
+                                        std::to_string(window->height()));
+                                    mark();
+                                    if (reportMs > 0) report.start();
+                                });
     readyCheck.start();
     app.exec();
     say("closed");

@@ -34,7 +34,8 @@ std::vector<Kept> keptUnder(const char* folder) {
     for (const auto& dir : fs::directory_iterator(root, ec)) {
         if (!dir.is_directory()) continue;
         for (const auto& file : fs::directory_iterator(dir.path())) {
-            if (file.is_regular_file()) out.push_back({dir.path().filename().string(), file.path()});
+            if (file.is_regular_file())
+                out.push_back({dir.path().filename().string(), file.path()});
         }
     }
     std::sort(out.begin(), out.end(), [](const Kept& a, const Kept& b) { return a.file < b.file; });
@@ -84,6 +85,7 @@ TEST_P(Replay, ReturnsFromItsHarness) {
     entry(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Regressions, Replay, ::testing::ValuesIn(keptUnder("regressions")), testName);
+INSTANTIATE_TEST_SUITE_P(Regressions, Replay, ::testing::ValuesIn(keptUnder("regressions")),
+                         testName);
 INSTANTIATE_TEST_SUITE_P(Seeds, Replay, ::testing::ValuesIn(keptUnder("seeds")), testName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Replay);

@@ -10,7 +10,7 @@ using plat::String;
 namespace {
 
 class BacklogTest : public ScreenTest {
-protected:
+  protected:
     void fillBacklog(int entries) {
         game->myNovel.logs.clear();
         for (int i = 0; i < entries; ++i)

@@ -13,16 +13,19 @@ TEST_F(ScreenTest, AddedToStageIsDispatchedAfterTheSetUp) {
     writeLibrary();
     stage = std::make_shared<plat::Stage>(1200, 800);
     auto document = std::make_shared<DocumentClass>();
-    struct Seen { bool built; bool bubbles; bool onItself; };
+    struct Seen {
+        bool built;
+        bool bubbles;
+        bool onItself;
+    };
     std::vector<Seen> seen;
-    document->addEventListener(plat::Event::ADDED_TO_STAGE,
-                               plat::ListenerId::fromToken(plat::ListenerId::newToken()),
-                               [&](plat::Event& e) {
-                                   seen.push_back({document->numChildren() == 1 &&
-                                                       document->stageF == STAGE_FLAG::event &&
-                                                       document->myNovel.runFlag,
-                                                   e.bubbles(), e.target() == document.get()});
-                               });
+    document->addEventListener(
+        plat::Event::ADDED_TO_STAGE, plat::ListenerId::fromToken(plat::ListenerId::newToken()),
+        [&](plat::Event& e) {
+            seen.push_back({document->numChildren() == 1 && document->stageF == STAGE_FLAG::event &&
+                                document->myNovel.runFlag,
+                            e.bubbles(), e.target() == document.get()});
+        });
     DocumentClass::join(document, stage);
     game = document;
     ASSERT_EQ(seen.size(), 2u);
@@ -53,7 +56,7 @@ TEST_F(ScreenTest, TheDecorationStepComesBeforeTheTextStep) {
 namespace {
 
 class ChoiceFlow : public ScreenTest {
-protected:
+  protected:
     void finishEvent() {
         for (int i = 0; i < 50 && game->stageF == STAGE_FLAG::event; ++i) clickBox();
     }

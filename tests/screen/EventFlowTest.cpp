@@ -9,7 +9,7 @@ using plat::String;
 namespace {
 
 class EventFlowTest : public ScreenTest {
-protected:
+  protected:
     void SetUp() override {
         ScreenTest::SetUp();
         files["data/event/0_0.dat"] = "zero first";
@@ -178,7 +178,9 @@ TEST_F(EventFlowTest, PictureNamesAndTheirLayers) {
         const char16_t* name;
         uint32_t colour;
     };
-    const Case cases[] = {{u"a", 0xFFFF0000}, {u"a.png", 0xFF00FF00}, {u"a.png.old", 0xFF0000FF},
+    const Case cases[] = {{u"a", 0xFFFF0000},
+                          {u"a.png", 0xFF00FF00},
+                          {u"a.png.old", 0xFF0000FF},
                           {u"a.jpeg", 0xFFFFFF00}};
     for (const Case& c : cases) {
         game->drawImage(game->image, String(c.name));

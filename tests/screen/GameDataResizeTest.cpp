@@ -2,7 +2,6 @@
 // through resizes: windows far larger than the base size, and windows shrunk and grown back,
 // rendered headless and compared with a fresh start.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,7 +21,7 @@ constexpr int kTabX = 1010, kTabY = 12, kTabW = 176, kTabH = 44;
 
 // The screen fixture over the built data in place of its own files.
 class GameData : public screen_test::ScreenTest {
-protected:
+  protected:
     std::filesystem::path manifest;
 
     void SetUp() override {

@@ -130,8 +130,17 @@ TEST_F(ScreenTest, EachCharacterIsDrawnElevenTimesAtRisingOpacity) {
     boot();
     game->myNovel.show();  // reveals "a" into cell (0, 0) at 0.1
     ASSERT_EQ(game->strPoss.size(), 1u);
-    const double expected[] = {0.1, 0.2, 0.30000000000000004, 0.4, 0.5, 0.6, 0.7,
-                               0.7999999999999999, 0.8999999999999999, 0.9999999999999999, 1};
+    const double expected[] = {0.1,
+                               0.2,
+                               0.30000000000000004,
+                               0.4,
+                               0.5,
+                               0.6,
+                               0.7,
+                               0.7999999999999999,
+                               0.8999999999999999,
+                               0.9999999999999999,
+                               1};
     for (double alpha : expected) {
         ASSERT_EQ(game->strPoss.size(), 1u);
         EXPECT_EQ(game->allStr[0][0].alpha, alpha);

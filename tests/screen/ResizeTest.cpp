@@ -31,7 +31,7 @@ TEST_F(ScreenTest, ResizeWorkedValues) {
     boot();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-        stage->setSize(c.w, c.h);  // dispatches "resize"
+        stage->setSize(c.w, c.h);                  // dispatches "resize"
         for (int round = 0; round < 2; ++round) {  // a second resize changes nothing
             EXPECT_DOUBLE_EQ(game->screen_scale, c.scale);
             EXPECT_DOUBLE_EQ(game->stageSp->x(), c.x);
@@ -193,9 +193,9 @@ TEST_F(ScreenTest, AnOrientationSwitchMidPageKeepsTheCursorInTheGrid) {
         for (int i = 0; i < n; ++i) page += (i ? "\r" : "") + line;
         return page;
     };
-    files["data/event/opn.dat"] = lines("abcdefghijklmn", 12);          // 14 wide
+    files["data/event/opn.dat"] = lines("abcdefghijklmn", 12);                // 14 wide
     files["data/event/b.dat"] = lines("abcdefghijklmnopqrstuvwxyz0123", 12);  // 30 wide
-    boot(600, 800);  // portrait: 14 x 10
+    boot(600, 800);                                                           // portrait: 14 x 10
     std::vector<std::pair<int, int>> cells;
     auto reveal = [&](int n) {
         for (int i = 0; i < n && game->myNovel.runFlag; ++i) {

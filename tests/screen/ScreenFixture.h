@@ -8,9 +8,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/app/Timer.h"
 #include "platform/assets/AssetLibrary.h"
@@ -92,7 +91,7 @@ inline std::string tateLayout() {
 }
 
 class ScreenTest : public ::testing::Test {
-protected:
+  protected:
     // Files of the game below the asset root, by their ids; tests change them before boot().
     std::map<std::string, std::string> files;
     std::filesystem::path root;
@@ -144,7 +143,8 @@ protected:
         std::filesystem::create_directories(root / "manifest");
         std::ofstream(root / "manifest/default.json") << nlohmann::json{{"assets", assets}}.dump(1);
         auto lib = plat::AssetLibrary::fromManifest(
-            plat::fromUtf8((root / "manifest/default.json").string()), plat::fromUtf8(root.string() + "/"));
+            plat::fromUtf8((root / "manifest/default.json").string()),
+            plat::fromUtf8(root.string() + "/"));
         ASSERT_NE(lib, nullptr);
         plat::Assets::registerLibrary(u"default", lib);
     }

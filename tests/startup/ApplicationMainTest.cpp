@@ -1,5 +1,3 @@
-#include "startup/ApplicationMain.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +8,8 @@
 #include "platform/app/Application.h"
 #include "platform/app/System.h"
 #include "platform/app/Timer.h"
-#include "platform/core/Timeline.h"
 #include "platform/assets/Assets.h"
+#include "platform/core/Timeline.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/MovieClip.h"
 #include "platform/display/Sprite.h"
@@ -19,6 +17,7 @@
 #include "platform/events/Event.h"
 #include "platform/events/TimerEvent.h"
 #include "platform/text/Font.h"
+#include "startup/ApplicationMain.h"
 #include "startup/FontAssets.h"
 #include "startup/ManifestResources.h"
 
@@ -42,9 +41,10 @@ std::vector<String> names(const Record& r) {
 TEST(WindowAttributes, TheBuiltInRecords) {
     auto w = ApplicationMain::windowAttributes(nullptr);
     const std::vector<std::pair<String, Dynamic>> window = {
-        {u"allowHighDPI", false}, {u"alwaysOnTop", false}, {u"borderless", false}, {u"element", nullptr},
-        {u"frameRate", 30},       {u"fullscreen", false},  {u"height", 800},       {u"hidden", false},
-        {u"maximized", false},    {u"minimized", false},   {u"resizable", true},   {u"title", u"Quenda2"},
+        {u"allowHighDPI", false}, {u"alwaysOnTop", false}, {u"borderless", false},
+        {u"element", nullptr},    {u"frameRate", 30},      {u"fullscreen", false},
+        {u"height", 800},         {u"hidden", false},      {u"maximized", false},
+        {u"minimized", false},    {u"resizable", true},    {u"title", u"Quenda2"},
         {u"width", 1200},         {u"x", nullptr},         {u"y", nullptr}};
     EXPECT_EQ(w->size(), 17u);
     for (const auto& [name, value] : window) {
@@ -67,8 +67,12 @@ TEST(WindowAttributes, TheBuiltInRecords) {
 }
 
 TEST(WindowAttributes, TheConfigurationIsCopiedByName) {
-    auto config = Record::make({{u"width", 600}, {u"x", 5}, {u"vsync", true}, {u"rootPath", u"r"},
-                                {u"nothing", 1}, {u"title", 3}});
+    auto config = Record::make({{u"width", 600},
+                                {u"x", 5},
+                                {u"vsync", true},
+                                {u"rootPath", u"r"},
+                                {u"nothing", 1},
+                                {u"title", 3}});
     auto w = ApplicationMain::windowAttributes(config);
     EXPECT_EQ(w->get(u"width"), Dynamic(600));
     EXPECT_EQ(w->get(u"x"), Dynamic(5)) << "a null built-in value is replaced too";
@@ -79,7 +83,8 @@ TEST(WindowAttributes, TheConfigurationIsCopiedByName) {
     EXPECT_FALSE(w->get(u"context").asRecord()->has(u"rootPath"));
     EXPECT_EQ(w->size(), 17u);
 
-    EXPECT_EQ(names(*ApplicationMain::windowAttributes(Record::make())), names(*w)) << "no fields: no change";
+    EXPECT_EQ(names(*ApplicationMain::windowAttributes(Record::make())), names(*w))
+        << "no fields: no change";
 }
 
 TEST(WindowAttributes, AContextFieldReplacesTheWholeRecord) {
@@ -168,17 +173,17 @@ TEST(WindowAttributesDeathTest, TheCommandLineOverridesAfterTheConfiguration) {
         plat::System::setCommandLine(3, argv);
         // Reports the window the loop runs with, then ends the loop with a code of its own.
         plat::Timer probe(100, 1);
-        probe.addEventListener(plat::TimerEvent::TIMER, ListenerId::fromToken(ListenerId::newToken()),
-                               [](Event&) {
+        probe.addEventListener(plat::TimerEvent::TIMER,
+                               ListenerId::fromToken(ListenerId::newToken()), [](Event&) {
                                    plat::Application* app = plat::Application::current();
                                    const plat::Window* w = app->window();
-                                   std::fprintf(stderr, "window %dx%d \"%s\"\n", w->width(), w->height(),
-                                                plat::toUtf8(w->title()).c_str());
+                                   std::fprintf(stderr, "window %dx%d \"%s\"\n", w->width(),
+                                                w->height(), plat::toUtf8(w->title()).c_str());
                                    app->quit(7);
                                });
         probe.start();
-        ApplicationMain::create(
-            Record::make({{u"width", 800}, {u"height", 700}, {u"title", u"From the configuration"}}));
+        ApplicationMain::create(Record::make(
+            {{u"width", 800}, {u"height", 700}, {u"title", u"From the configuration"}}));
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(7), "window 600x700 \"From the configuration\"");
 }
@@ -187,7 +192,7 @@ namespace {
 
 // A stage with the built library and fonts, as after preloading.
 class Start : public ::testing::Test {
-protected:
+  protected:
     std::shared_ptr<plat::Stage> stage = std::make_shared<plat::Stage>(1200, 800);
     std::vector<String> events;
 
@@ -219,7 +224,10 @@ TEST_F(Start, BuildsTheGameOnTheRootClipAndSendsResize) {
 }
 
 TEST_F(Start, MakesARootClipWhenTheFirstChildIsNoContainer) {
-    struct Case { const char* what; std::shared_ptr<plat::DisplayObject> first; };
+    struct Case {
+        const char* what;
+        std::shared_ptr<plat::DisplayObject> first;
+    };
     const Case cases[] = {
         {"no child", nullptr},
         {"a bitmap", std::make_shared<plat::Bitmap>()},

@@ -35,7 +35,7 @@ namespace {
 // A stage with the game's library and fonts, as after preloading; records the stage's
 // "resize" and "fullScreen" events.
 class GuardedStart : public ::testing::Test {
-protected:
+  protected:
     std::shared_ptr<plat::Stage> stage = std::make_shared<plat::Stage>(1200, 800);
     std::vector<String> events;
     bool fullScreenFields = false;
@@ -159,8 +159,7 @@ TEST(StageErrors, HandleErrorDispatchesTheErrorAndThrowsItOnUnlessHandled) {
     EXPECT_THROW(stage.handleError(std::make_exception_ptr(plat::Error(u"alone"))), plat::Error);
     bool handle = true;
     stage.uncaughtErrorEvents().addEventListener(
-        plat::UncaughtErrorEvent::UNCAUGHT_ERROR, ListenerId::fromToken(1234),
-        [&](Event& e) {
+        plat::UncaughtErrorEvent::UNCAUGHT_ERROR, ListenerId::fromToken(1234), [&](Event& e) {
             EXPECT_TRUE(e.cancelable());
             texts.push_back(static_cast<plat::UncaughtErrorEvent&>(e).text());
             if (handle) e.preventDefault();
@@ -196,31 +195,32 @@ void runCreate() {
     plat::Timer watch(1.0);
     bool progress = false;
     int ticks = 0;
-    watch.addEventListener(plat::TimerEvent::TIMER, ListenerId::fromToken(ListenerId::newToken()),
-                           [&](Event&) {
-        plat::Application* app = plat::Application::current();
-        if (!app || !app->window()) return;
-        plat::Stage* stage = app->window()->stage();
-        if (stage->numChildren() == 2) {  // the preloader's bar above the root clip
-            auto bar = std::dynamic_pointer_cast<plat::Sprite>(stage->getChildAt(1));
-            if (bar && bar->numChildren() == 2 && bar->getChildAt(1)->visible() &&
-                bar->getChildAt(1)->scaleX() > 0 &&
-                bar->getChildAt(1)->scaleX() < bar->getChildAt(0)->scaleX())
-                progress = true;
-        }
-        auto root = std::dynamic_pointer_cast<plat::DisplayObjectContainer>(stage->getChildAt(0));
-        const bool started = root && root->numChildren() == 1 &&
-                             std::dynamic_pointer_cast<DocumentClass>(root->getChildAt(0));
-        if (!started && ++ticks < 20000) return;
-        std::string meta;
-        for (const auto& [key, value] : app->meta)
-            meta += plat::toUtf8(key) + "=" + plat::toUtf8(value) + " ";
-        fprintf(stderr, "meta %s\nwindow %dx%d\nprogress %s\ngame %s\n", meta.c_str(),
-                app->window()->width(), app->window()->height(), progress ? "shown" : "not shown",
-                started ? "started" : "not started");
-        app->onExit.push_back([](int code) { fprintf(stderr, "exit event %d\n", code); });
-        app->quit(42);
-    });
+    watch.addEventListener(
+        plat::TimerEvent::TIMER, ListenerId::fromToken(ListenerId::newToken()), [&](Event&) {
+            plat::Application* app = plat::Application::current();
+            if (!app || !app->window()) return;
+            plat::Stage* stage = app->window()->stage();
+            if (stage->numChildren() == 2) {  // the preloader's bar above the root clip
+                auto bar = std::dynamic_pointer_cast<plat::Sprite>(stage->getChildAt(1));
+                if (bar && bar->numChildren() == 2 && bar->getChildAt(1)->visible() &&
+                    bar->getChildAt(1)->scaleX() > 0 &&
+                    bar->getChildAt(1)->scaleX() < bar->getChildAt(0)->scaleX())
+                    progress = true;
+            }
+            auto root =
+                std::dynamic_pointer_cast<plat::DisplayObjectContainer>(stage->getChildAt(0));
+            const bool started = root && root->numChildren() == 1 &&
+                                 std::dynamic_pointer_cast<DocumentClass>(root->getChildAt(0));
+            if (!started && ++ticks < 20000) return;
+            std::string meta;
+            for (const auto& [key, value] : app->meta)
+                meta += plat::toUtf8(key) + "=" + plat::toUtf8(value) + " ";
+            fprintf(stderr, "meta %s\nwindow %dx%d\nprogress %s\ngame %s\n", meta.c_str(),
+                    app->window()->width(), app->window()->height(),
+                    progress ? "shown" : "not shown", started ? "started" : "not started");
+            app->onExit.push_back([](int code) { fprintf(stderr, "exit event %d\n", code); });
+            app->quit(42);
+        });
     watch.start();
     // The width is copied from here and then overridden by the command line; the height is
     // copied only.

@@ -19,7 +19,7 @@ using plat::String;
 namespace {
 
 class Init : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         registerClasses();
         plat::Assets::unloadAll();
@@ -36,7 +36,11 @@ const String exeDir() { return plat::System::applicationDirectory(); }
 }  // namespace
 
 TEST_F(Init, RootRules) {
-    struct Case { const char* what; plat::RecordPtr config; String root; };
+    struct Case {
+        const char* what;
+        plat::RecordPtr config;
+        String root;
+    };
     const Case cases[] = {
         {"no configuration", nullptr, exeDir()},
         {"no rootPath", Record::make({{u"width", 600}}), exeDir()},
@@ -51,9 +55,11 @@ TEST_F(Init, RootRules) {
         ManifestResources::init(c.config);
         ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(ManifestResources::rootPath, c.root) << c.what;
-        EXPECT_EQ(plat::Assets::libraryPaths()[u"default"], c.root + u"manifest/default.json") << c.what;
+        EXPECT_EQ(plat::Assets::libraryPaths()[u"default"], c.root + u"manifest/default.json")
+            << c.what;
         EXPECT_TRUE(ManifestResources::preloadLibraries.empty()) << c.what;
-        EXPECT_EQ(ManifestResources::preloadLibraryNames, std::vector<String>{u"default"}) << c.what;
+        EXPECT_EQ(ManifestResources::preloadLibraryNames, std::vector<String>{u"default"})
+            << c.what;
     }
     EXPECT_EQ(exeDir(), plat::fromUtf8(std::string(Q2_BINARY_DIR) + "/"));
 }
@@ -85,7 +91,8 @@ TEST_F(Init, ASecondCallStartsAfresh) {
 }
 
 TEST_F(Init, AnAlreadyRegisteredLibraryIsPreloadedAsItIs) {
-    auto lib = std::make_shared<plat::AssetLibrary>(std::vector<plat::AssetLibrary::Entry>{}, u"./");
+    auto lib =
+        std::make_shared<plat::AssetLibrary>(std::vector<plat::AssetLibrary::Entry>{}, u"./");
     plat::Assets::registerLibrary(u"default", lib);
     ManifestResources::init(nullptr);
     ASSERT_EQ(ManifestResources::preloadLibraries.size(), 1u);
@@ -94,12 +101,14 @@ TEST_F(Init, AnAlreadyRegisteredLibraryIsPreloadedAsItIs) {
 }
 
 TEST_F(Init, TheFourFontClassesAreRegisteredByTheirNamesAndTakeTheRootAtConstruction) {
-    const char16_t* names[] = {
-        u"__ASSET__OPENFL__data_font_bizudpmincho_regular_ttf", u"__ASSET__OPENFL__data_font_tarvikpen_ttf",
-        u"__ASSET__data_font_bizudpmincho_regular_ttf", u"__ASSET__data_font_tarvikpen_ttf"};
+    const char16_t* names[] = {u"__ASSET__OPENFL__data_font_bizudpmincho_regular_ttf",
+                               u"__ASSET__OPENFL__data_font_tarvikpen_ttf",
+                               u"__ASSET__data_font_bizudpmincho_regular_ttf",
+                               u"__ASSET__data_font_tarvikpen_ttf"};
     const char16_t* files[] = {u"data/font/BIZUDPMincho-Regular.ttf", u"data/font/tarvikPen.ttf",
                                u"data/font/BIZUDPMincho-Regular.ttf", u"data/font/tarvikPen.ttf"};
-    const char16_t* fontNames[] = {u"BIZ UDPMincho", u"TarvikPenFont", u"BIZ UDPMincho", u"TarvikPenFont"};
+    const char16_t* fontNames[] = {u"BIZ UDPMincho", u"TarvikPenFont", u"BIZ UDPMincho",
+                                   u"TarvikPenFont"};
     ManifestResources::init(nullptr);
     for (int i = 0; i < 4; ++i) {
         auto made = plat::ClassRegistry::create(names[i]);

@@ -26,11 +26,13 @@ std::shared_ptr<plat::Bitmap> asBitmap(const std::shared_ptr<plat::DisplayObject
 struct States {
     std::shared_ptr<plat::Bitmap> up, over, down, hit;
     explicit States(const SimpleButton& b)
-        : up(asBitmap(b.upState())), over(asBitmap(b.overState())), down(asBitmap(b.downState())),
+        : up(asBitmap(b.upState())),
+          over(asBitmap(b.overState())),
+          down(asBitmap(b.downState())),
           hit(asBitmap(b.hitTestState())) {}
     bool complete() const {
-        return up && over && down && hit && up->bitmapData() && over->bitmapData() && down->bitmapData() &&
-               hit->bitmapData();
+        return up && over && down && hit && up->bitmapData() && over->bitmapData() &&
+               down->bitmapData() && hit->bitmapData();
     }
 };
 
@@ -57,8 +59,8 @@ bool uniform(const BitmapData& b, uint32_t argb) {
 }
 
 // A label drawn as the factories draw it, for comparison.
-std::shared_ptr<BitmapData> labelAt(int w, int h, const plat::String& text, uint32_t color, const Matrix& m,
-                                    bool autoSize) {
+std::shared_ptr<BitmapData> labelAt(int w, int h, const plat::String& text, uint32_t color,
+                                    const Matrix& m, bool autoSize) {
     auto out = std::make_shared<BitmapData>(w, h, true, 0);
     auto field = ETC::createTextField(text, 24, color);
     if (autoSize) field->setAutoSize(plat::TextFieldAutoSize::LEFT);
@@ -67,7 +69,7 @@ std::shared_ptr<BitmapData> labelAt(int w, int h, const plat::String& text, uint
 }
 
 class ButtonFactory : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testsupport::installFontOnly();
         static int n = 0;
@@ -107,8 +109,8 @@ TEST_F(ButtonFactory, SimpleButtonFillsAndHitArea) {
         int expected;
     } cases[] = {{0, 100}, {-5, 100}, {150, 150}, {std::nullopt, 100}};
     for (const Case& c : cases) {
-        auto b = ETC::createSimpleButton(100, 40, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                         std::nullopt, c.hitWidth, 7);
+        auto b = ETC::createSimpleButton(100, 40, std::nullopt, std::nullopt, std::nullopt,
+                                         std::nullopt, std::nullopt, c.hitWidth, 7);
         EXPECT_EQ(States(*b).hit->bitmapData()->width(), c.expected);
         EXPECT_EQ(States(*b).hit->bitmapData()->height(), 7);
     }
@@ -118,7 +120,8 @@ TEST_F(ButtonFactory, SimpleButtonFillsAndHitArea) {
 }
 
 TEST_F(ButtonFactory, SimpleButtonStatesMoveAndTheHitAreaStays) {
-    auto button = ETC::createSimpleButton(100, 40, std::nullopt, std::nullopt, std::nullopt, 10, 20);
+    auto button =
+        ETC::createSimpleButton(100, 40, std::nullopt, std::nullopt, std::nullopt, 10, 20);
     States s(*button);
     for (const auto& b : {s.up, s.over, s.down}) {
         EXPECT_EQ(b->x(), 10);
@@ -146,7 +149,8 @@ TEST_F(ButtonFactory, LabelButtonLabelPlacesAndColours) {
     States s(*button);
     ASSERT_TRUE(s.complete());
     EXPECT_FALSE(allTransparent(*s.up->bitmapData()));
-    EXPECT_TRUE(samePixels(*s.up->bitmapData(), *labelAt(120, 50, u"Go!", 0xFF000000, Matrix(), true)));
+    EXPECT_TRUE(
+        samePixels(*s.up->bitmapData(), *labelAt(120, 50, u"Go!", 0xFF000000, Matrix(), true)));
     EXPECT_TRUE(samePixels(*s.over->bitmapData(),
                            *labelAt(120, 50, u"Go!", 0xFFCC5555, Matrix(1, 0, 0, 1, 1, -4), true)));
     EXPECT_TRUE(samePixels(*s.down->bitmapData(),
@@ -173,11 +177,12 @@ TEST_F(ButtonFactory, LabelButtonFitOnlyShrinks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto button = ETC::createSimpleButton4Label(100, 40, u"ABCD", std::nullopt, c.textWidth, c.textHeight,
-                                                    std::nullopt, c.fit);
+        auto button = ETC::createSimpleButton4Label(100, 40, u"ABCD", std::nullopt, c.textWidth,
+                                                    c.textHeight, std::nullopt, c.fit);
         // Sizes given: the label keeps the field's default size, not auto-sized.
-        EXPECT_TRUE(samePixels(*States(*button).up->bitmapData(),
-                               *labelAt(100, 40, u"ABCD", 0xFF000000, Matrix(c.sx, 0, 0, c.sy, 0, 0), false)));
+        EXPECT_TRUE(samePixels(
+            *States(*button).up->bitmapData(),
+            *labelAt(100, 40, u"ABCD", 0xFF000000, Matrix(c.sx, 0, 0, c.sy, 0, 0), false)));
     }
 }
 
@@ -189,7 +194,8 @@ TEST_F(ButtonFactory, LabelSizeChangesNothing) {
     }
     auto image = ETC::createSimpleButton4Image(u"none", u"same");
     auto imageSized = ETC::createSimpleButton4Image(u"none", u"same", 40);
-    EXPECT_TRUE(samePixels(*States(*image).up->bitmapData(), *States(*imageSized).up->bitmapData()));
+    EXPECT_TRUE(
+        samePixels(*States(*image).up->bitmapData(), *States(*imageSized).up->bitmapData()));
 }
 
 TEST_F(ButtonFactory, ImageButtonSizes) {
@@ -207,7 +213,8 @@ TEST_F(ButtonFactory, ImageButtonSizes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto button = ETC::createSimpleButton4Image(u"pic", c.label, std::nullopt, c.width, c.height);
+        auto button =
+            ETC::createSimpleButton4Image(u"pic", c.label, std::nullopt, c.width, c.height);
         States s(*button);
         ASSERT_TRUE(s.complete());
         for (const auto& b : {s.up, s.over, s.down, s.hit}) {
@@ -256,7 +263,8 @@ TEST_F(ButtonFactory, ImageButtonLabelPlaces) {
     States s(*button);
     ASSERT_TRUE(s.complete());
     // Picture first (through its state's tint), then the label with its own matrix and tint.
-    const auto expected = [&](const std::optional<plat::ColorTransform>& pictureTint, const Matrix& m,
+    const auto expected = [&](const std::optional<plat::ColorTransform>& pictureTint,
+                              const Matrix& m,
                               const std::optional<plat::ColorTransform>& labelTint) {
         auto out = std::make_shared<BitmapData>(150, 100, true, 0x00FFFFFF);
         out->draw(*picture, Matrix(), pictureTint);
@@ -274,17 +282,20 @@ TEST_F(ButtonFactory, ImageButtonLabelPlaces) {
     EXPECT_NEAR(over.ty, 1.1, 1e-12);
     EXPECT_NEAR(down.ty, 3.69, 1e-12);
     EXPECT_NEAR(down.d, 0.99, 1e-12);
-    EXPECT_TRUE(samePixels(*s.up->bitmapData(), *expected(std::nullopt, Matrix(1, 0, 0, 1, 5, 5), std::nullopt)));
-    EXPECT_TRUE(samePixels(*s.over->bitmapData(), *expected(plat::ColorTransform(1.2, 1.2, 0.8, 0.8), over,
-                                                            plat::ColorTransform(0.5, 0.5, 1.5, 1))));
-    EXPECT_TRUE(samePixels(*s.down->bitmapData(), *expected(plat::ColorTransform(0.8, 1.2, 1.0, 1.0), down,
-                                                            plat::ColorTransform(1.5, 0.5, 1.5, 1))));
+    EXPECT_TRUE(samePixels(*s.up->bitmapData(),
+                           *expected(std::nullopt, Matrix(1, 0, 0, 1, 5, 5), std::nullopt)));
+    EXPECT_TRUE(
+        samePixels(*s.over->bitmapData(), *expected(plat::ColorTransform(1.2, 1.2, 0.8, 0.8), over,
+                                                    plat::ColorTransform(0.5, 0.5, 1.5, 1))));
+    EXPECT_TRUE(
+        samePixels(*s.down->bitmapData(), *expected(plat::ColorTransform(0.8, 1.2, 1.0, 1.0), down,
+                                                    plat::ColorTransform(1.5, 0.5, 1.5, 1))));
 }
 
 TEST_F(ButtonFactory, ImageButtonStatesMoveAndTheHitAreaStays) {
     writePicture("p.png", *testsupport::solid(30, 20, 0xFF202020));
-    States s(*ETC::createSimpleButton4Image(u"p", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                            std::nullopt, true, 10, 20, 0, 55));
+    States s(*ETC::createSimpleButton4Image(u"p", std::nullopt, std::nullopt, std::nullopt,
+                                            std::nullopt, std::nullopt, true, 10, 20, 0, 55));
     for (const auto& b : {s.up, s.over, s.down}) {
         EXPECT_EQ(b->x(), 10);
         EXPECT_EQ(b->y(), 20);

@@ -1,9 +1,8 @@
-#include "support/Color.h"
-
 #include <gtest/gtest.h>
 
 #include <deque>
 
+#include "support/Color.h"
 #include "support/ETC.h"
 
 using color::Color;
@@ -31,7 +30,10 @@ struct StubRandom {
 }  // namespace
 
 TEST(ColorFromString, LenientTexts) {
-    struct Case { String in; uint32_t out; };
+    struct Case {
+        String in;
+        uint32_t out;
+    };
     const Case cases[] = {
         {u"#FF8000", 0x00FF8000},
         {u"#ff8000", 0x00FF8000},
@@ -41,14 +43,14 @@ TEST(ColorFromString, LenientTexts) {
         {u"#", 0},
         {u"0x", 0},
         {u"#12zz", 0x12},
-        {u"0X12", 0},                         // upper-case X is not recognised
+        {u"0X12", 0},  // upper-case X is not recognised
         {u" #12", 0},
         {u"# 12", 0},
         {u"#-12", 0},
         {u"red", 0},
         {u"", 0},
         {u"12", 0},
-        {u"0xFF000000", 0x7FFFFFFF},          // above the signed range
+        {u"0xFF000000", 0x7FFFFFFF},  // above the signed range
         {u"#80000000", 0x7FFFFFFF},
         {u"#FFFFFFFFFF", 0x7FFFFFFF},
     };
@@ -107,21 +109,17 @@ TEST(ColorText, HexForms) {
 }
 
 TEST(ColorHsl, Table) {
-    struct Case { uint32_t in; int32_t h, s, l; };
+    struct Case {
+        uint32_t in;
+        int32_t h, s, l;
+    };
     const Case cases[] = {
-        {0xFF0000, 0, 100, 100},
-        {0x00FF00, 120, 100, 100},
-        {0x0000FF, 240, 100, 100},
-        {0xFFFF00, 60, 100, 100},             // red before green on a tie
-        {0x00FFFF, 180, 100, 100},
-        {0xFF00FF, 300, 100, 100},
-        {0xFF0080, 330, 100, 100},
-        {0xFF8000, 30, 100, 100},
-        {0x336699, 210, 67, 60},
-        {0x808080, 0, 0, 50},
-        {0x000000, 0, 0, 0},
-        {0xFFFFFFFF, 0, 0, 100},              // alpha is ignored
-        {0xFF0001, 360, 100, 100},            // 359.76 rounds up to 360
+        {0xFF0000, 0, 100, 100},   {0x00FF00, 120, 100, 100}, {0x0000FF, 240, 100, 100},
+        {0xFFFF00, 60, 100, 100},  // red before green on a tie
+        {0x00FFFF, 180, 100, 100}, {0xFF00FF, 300, 100, 100}, {0xFF0080, 330, 100, 100},
+        {0xFF8000, 30, 100, 100},  {0x336699, 210, 67, 60},   {0x808080, 0, 0, 50},
+        {0x000000, 0, 0, 0},       {0xFFFFFFFF, 0, 0, 100},  // alpha is ignored
+        {0xFF0001, 360, 100, 100},                           // 359.76 rounds up to 360
         {0x800000, 0, 100, 50},
     };
     for (const auto& c : cases) {
@@ -133,13 +131,17 @@ TEST(ColorHsl, Table) {
 }
 
 TEST(ColorMix, Blends) {
-    struct Case { uint32_t a, b; double t; uint32_t out; };
+    struct Case {
+        uint32_t a, b;
+        double t;
+        uint32_t out;
+    };
     const Case cases[] = {
         {0xFF000000, 0xFFFFFFFF, 0.5, 0xFF7F7F7F},  // 127.5 rounds down
         {0xFF102030, 0x80405060, 0.25, 0xDF1C2C3C},
         {0x12345678, 0x9ABCDEF0, 0.0, 0x12345678},
         {0x12345678, 0x9ABCDEF0, 1.0, 0x9ABCDEF0},
-        {0x00000000, 0x0000FF00, 2.0, 0x0001FE00},  // past 1 green (510) spills into red
+        {0x00000000, 0x0000FF00, 2.0, 0x0001FE00},   // past 1 green (510) spills into red
         {0x00000000, 0x000000FF, -1.0, 0x00FFFF01},  // blue -255 ORs into red, green; alpha last
     };
     for (const auto& c : cases)

@@ -1,5 +1,3 @@
-#include "support/ETC.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 #include <set>
 
 #include "platform/core/Clock.h"
+#include "support/ETC.h"
 
 using plat::String;
 using velmo::etc::ETC;
@@ -40,16 +39,19 @@ String units(std::initializer_list<char16_t> u) { return String(u); }
 }  // namespace
 
 TEST(ETCStrLen, CountsCodePointsBySurrogateRule) {
-    struct Case { String in; int32_t out; };
+    struct Case {
+        String in;
+        int32_t out;
+    };
     const Case cases[] = {
         {u"", 0},
         {u"abc", 3},
         {u"\U0001F600", 1},
         {u"a\U0001F600b", 3},
         {u"\u3042\u3044", 2},
-        {units({u'a', 0xD800}), 2},           // high surrogate at the end stands alone
-        {units({0xDC00, u'a'}), 2},           // low surrogate without a high one
-        {units({0xD800, u'a'}), 1},           // a high surrogate takes whatever follows
+        {units({u'a', 0xD800}), 2},  // high surrogate at the end stands alone
+        {units({0xDC00, u'a'}), 2},  // low surrogate without a high one
+        {units({0xD800, u'a'}), 1},  // a high surrogate takes whatever follows
         {units({0xD800, 0xD800}), 1},
         {units({0xD800, 0xD800, 0xD800}), 2},
         {units({0, 0, 0}), 3},
@@ -60,12 +62,16 @@ TEST(ETCStrLen, CountsCodePointsBySurrogateRule) {
 TEST(ETCSubstr, StartAndCountRules) {
     constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-    struct Case { String text; int32_t start, count; String out; };
+    struct Case {
+        String text;
+        int32_t start, count;
+        String out;
+    };
     const Case cases[] = {
         {u"abcdef", 4, 10, u"ef"},
         {u"abcdef", -2, 1, u"e"},
         {u"abcdef", -10, 2, u"ab"},
-        {u"abcdef", 2, -1, u"cdef"},          // count becomes 5, only 4 remain
+        {u"abcdef", 2, -1, u"cdef"},  // count becomes 5, only 4 remain
         {u"abcdef", 2, -6, u""},
         {u"abcdef", 0, 6, u"abcdef"},
         {u"abcdef", 5, 1, u"f"},
@@ -102,18 +108,21 @@ TEST(ETCSubstr, LastCodePointIsWholeEvenWhenAPair) {
 
 TEST(ETCTextSplit, TrimsThenCutsKeepingEmptyPieces) {
     using V = std::vector<String>;
-    struct Case { String text, delim; V out; };
+    struct Case {
+        String text, delim;
+        V out;
+    };
     const Case cases[] = {
         {u"  a,b,  ", u",", V{u"a", u"b", u""}},
         {u",a,,b,", u",", V{u"", u"a", u"", u"b", u""}},
         {u"abc", u",", V{u"abc"}},
         {u"", u",", V{u""}},
         {u" \t\r\n\v\f ", u",", V{u""}},
-        {u"aaa", u"aa", V{u"", u"a"}},        // left to right, no overlap
+        {u"aaa", u"aa", V{u"", u"a"}},  // left to right, no overlap
         {u"x--y--", u"--", V{u"x", u"y", u""}},
         {u" , ", u",", V{u"", u""}},
         {u"\u3000x\u3000", u",", V{u"\u3000x\u3000"}},  // only ASCII blanks are trimmed
-        {u" ab ", u"", V{u"a", u"b"}},        // empty delimiter: single units
+        {u" ab ", u"", V{u"a", u"b"}},                  // empty delimiter: single units
         {u"\U0001F600", u"", V{units({0xD83D}), units({0xDE00})}},
         {u"", u"", V{u""}},
     };
@@ -123,7 +132,11 @@ TEST(ETCTextSplit, TrimsThenCutsKeepingEmptyPieces) {
 
 TEST(ETCRandom, RanFloorsTheScaledDraw) {
     constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
-    struct Case { double r; int32_t max; int32_t out; };
+    struct Case {
+        double r;
+        int32_t max;
+        int32_t out;
+    };
     const Case cases[] = {
         {0.0, 10, 0},
         {kJustBelowOne, 10, 9},
@@ -150,7 +163,7 @@ TEST(ETCRandom, RanFIsUnrounded) {
     rnd.values = {0.25, 0.25, 0.0, kJustBelowOne};
     EXPECT_EQ(ETC::ranF(3.0), 0.75);
     EXPECT_EQ(ETC::ranF(-3.0), -0.75);
-    EXPECT_EQ(ETC::ranF(-3.0), 0.0);        // for max < 0 the result lies in (max, 0]
+    EXPECT_EQ(ETC::ranF(-3.0), 0.0);  // for max < 0 the result lies in (max, 0]
     EXPECT_GT(ETC::ranF(-3.0), -3.0);
 }
 

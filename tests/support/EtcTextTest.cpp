@@ -23,7 +23,7 @@ using velmo::etc::ETC;
 namespace {
 
 class EtcText : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { testsupport::installFontOnly(); }
 };
 
@@ -78,7 +78,6 @@ bool samePixels(const BitmapData& a, const BitmapData& b) {
     return true;
 }
 
-
 // Coverage (alpha, 0 to 1) of a bitmap, row after row.
 struct Coverage {
     int width = 0, height = 0;
@@ -105,7 +104,8 @@ Coverage shrunk(const Coverage& src, double k, int width, int height) {
             if (v == 0) continue;
             const double x0 = x * k, x1 = (x + 1) * k, y0 = y * k, y1 = (y + 1) * k;
             for (int py = static_cast<int>(y0); py <= static_cast<int>(y1) && py < height; ++py) {
-                for (int px = static_cast<int>(x0); px <= static_cast<int>(x1) && px < width; ++px) {
+                for (int px = static_cast<int>(x0); px <= static_cast<int>(x1) && px < width;
+                     ++px) {
                     const double ox = std::min<double>(x1, px + 1) - std::max<double>(x0, px);
                     const double oy = std::min<double>(y1, py + 1) - std::max<double>(y0, py);
                     if (ox > 0 && oy > 0) d.a[static_cast<size_t>(py) * width + px] += v * ox * oy;
@@ -156,8 +156,8 @@ TEST_F(EtcText, DefaultFormatNamesTheStageFontOnly) {
 
 TEST_F(EtcText, DefaultFormatWithoutTheFontAssetRaisesNamingIt) {
     plat::Assets::unloadAll();
-    plat::Assets::registerLibrary(
-        u"default", std::make_shared<plat::AssetLibrary>(std::vector<plat::AssetLibrary::Entry>{}, u"/"));
+    plat::Assets::registerLibrary(u"default", std::make_shared<plat::AssetLibrary>(
+                                                  std::vector<plat::AssetLibrary::Entry>{}, u"/"));
     try {
         ETC::getDefTextFormat();
         FAIL() << "no error";
@@ -220,7 +220,9 @@ TEST_F(EtcText, CreateSpriteChildren) {
     auto textOnly = ETC::createSprite(40, 20, std::nullopt, u"cap", 30);
     ASSERT_EQ(textOnly->numChildren(), 1);
     EXPECT_EQ(textOnly->getChildAt(0)->name(), u"text");
-    EXPECT_EQ(std::dynamic_pointer_cast<plat::TextField>(textOnly->getChildAt(0))->getTextFormat().size, 30);
+    EXPECT_EQ(
+        std::dynamic_pointer_cast<plat::TextField>(textOnly->getChildAt(0))->getTextFormat().size,
+        30);
 
     auto bitmapOnly = ETC::createSprite(40, 20, 0xFFFFFFFF);
     ASSERT_EQ(bitmapOnly->numChildren(), 1);
@@ -254,8 +256,8 @@ TEST_F(EtcText, DrawForStringFitsTheCallersMatrix) {
         SCOPED_TRACE(c.what);
         BitmapData target(400, 200);
         Matrix m(2, 1, 0.5, 3, 7, 9);
-        ETC::draw_forString(target, text, std::nullopt, std::nullopt, std::nullopt, std::nullopt, &m,
-                            std::nullopt, c.bounds);
+        ETC::draw_forString(target, text, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                            &m, std::nullopt, c.bounds);
         EXPECT_EQ(m, Matrix(2 * c.k, 1 * c.k, 0.5 * c.k, 3 * c.k, 7, 9));
     }
 }
@@ -265,7 +267,8 @@ TEST_F(EtcText, DrawForStringDrawsRedAtTheMatrixOriginOverWhatIsThere) {
     target.fillRect({0, 0, 10, 10}, 0xFF0000FF);
     Matrix m;
     m.translate(50, 20);
-    ETC::draw_forString(target, u"口口", std::nullopt, std::nullopt, std::nullopt, std::nullopt, &m);
+    ETC::draw_forString(target, u"口口", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                        &m);
     EXPECT_EQ(target.getPixel32(5, 5), 0xFF0000FFu) << "nothing is cleared first";
     target.fillRect({0, 0, 10, 10}, 0);
     const Ink ink = inkOf(target);
@@ -293,8 +296,8 @@ TEST_F(EtcText, DrawForStringWithBoundsElsewhereDrawsUncut) {
     Matrix m1, m2;
     ETC::draw_forString(atOrigin, text, std::nullopt, std::nullopt, std::nullopt, std::nullopt, &m1,
                         std::nullopt, Rectangle{0, 0, w / 2, h});
-    ETC::draw_forString(elsewhere, text, std::nullopt, std::nullopt, std::nullopt, std::nullopt, &m2,
-                        std::nullopt, Rectangle{100, 100, w / 2, h});
+    ETC::draw_forString(elsewhere, text, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                        &m2, std::nullopt, Rectangle{100, 100, w / 2, h});
     EXPECT_TRUE(samePixels(atOrigin, elsewhere));
     const Ink ink = inkOf(elsewhere);
     ASSERT_GT(ink.count, 0);
@@ -356,11 +359,14 @@ TEST_F(EtcText, ShrunkTextKeepsItsProportions) {
             const int y1 = static_cast<int>(std::ceil((y + size * 1.5) * k));
             const Blob got = blobOf(drawn, x0, y0, x1, y1), want = blobOf(expected, x0, y0, x1, y1);
             ASSERT_GT(want.mass, 0) << line;
-            worstPlace = std::max({worstPlace, std::abs(got.cx - want.cx), std::abs(got.cy - want.cy)});
+            worstPlace =
+                std::max({worstPlace, std::abs(got.cx - want.cx), std::abs(got.cy - want.cy)});
             worstMass = std::max(worstMass, std::abs(got.mass / want.mass - 1));
-            worstSpread = std::max({worstSpread, std::abs(got.sx - want.sx), std::abs(got.sy - want.sy)});
+            worstSpread =
+                std::max({worstSpread, std::abs(got.sx - want.sx), std::abs(got.sy - want.sy)});
         }
-        std::printf("k %.2f place %.3f mass %.3f spread %.3f\n", k, worstPlace, worstMass, worstSpread);
+        std::printf("k %.2f place %.3f mass %.3f spread %.3f\n", k, worstPlace, worstMass,
+                    worstSpread);
         EXPECT_LT(worstPlace, 0.2) << "pixels a glyph stands off its place";
         EXPECT_LT(worstMass, 0.15) << "share of ink a glyph has too much or too little";
         EXPECT_LT(worstSpread, 0.15) << "pixels a glyph's ink spreads too far or too little";

@@ -35,7 +35,7 @@ std::string read(const fs::path& p) {
 }
 
 class SaveLoad : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         static int n = 0;
         dir_ = testsupport::tempRoot() / ("cwd" + std::to_string(n++));
@@ -75,7 +75,8 @@ TEST_F(SaveLoad, SaveReplacesTheWholeFileAndLeavesNoTemporary) {
     SAVE_LOAD::Save(u"n", u"短い");
     EXPECT_EQ(SAVE_LOAD::Load(u"n"), u"短い");
     std::vector<std::string> files;
-    for (const auto& e : fs::directory_iterator("Save")) files.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator("Save"))
+        files.push_back(e.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{"n.dat"});
 }
 
@@ -167,7 +168,8 @@ TEST_F(SaveLoad, SaveBitmapWritesAPngThatDecodesToTheSamePixels) {
     ASSERT_EQ(back->width(), 7);
     ASSERT_EQ(back->height(), 5);
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 7; ++x) EXPECT_EQ(back->getPixel32(x, y), picture.getPixel32(x, y)) << x << "," << y;
+        for (int x = 0; x < 7; ++x)
+            EXPECT_EQ(back->getPixel32(x, y), picture.getPixel32(x, y)) << x << "," << y;
 }
 
 TEST_F(SaveLoad, SaveBitmapIntoAMissingFolderRaises) {
@@ -184,7 +186,8 @@ TEST_F(SaveLoad, GetImageGivesThePlaceholderForWhatIsNoPicture) {
     testsupport::writeFile("cut.png", png.substr(0, png.size() / 2));
     testsupport::writeFile("empty.png", "");
     fs::create_directory("folder.png");
-    for (const char16_t* path : {u"missing.png", u"text.png", u"cut.png", u"empty.png", u"folder.png"}) {
+    for (const char16_t* path :
+         {u"missing.png", u"text.png", u"cut.png", u"empty.png", u"folder.png"}) {
         SCOPED_TRACE(plat::toUtf8(path));
         auto image = SAVE_LOAD::getImage(path);
         ASSERT_TRUE(image);
@@ -237,7 +240,7 @@ TEST_F(SaveLoad, TheLongestLegalSaveNamesCanBeSaved) {
 TEST_F(SaveLoad, ReplacingTheFileKeepsItsPermissionBits) {
     SAVE_LOAD::Save(u"n", u"first");
     for (fs::perms bits : {fs::perms::owner_read, fs::perms::owner_read | fs::perms::owner_write |
-                                                       fs::perms::group_read}) {
+                                                      fs::perms::group_read}) {
         fs::permissions("Save/n.dat", bits);
         SAVE_LOAD::Save(u"n", u"again");
         EXPECT_EQ(read("Save/n.dat"), "again");
@@ -260,7 +263,8 @@ TEST_F(SaveLoad, ASaveFileThatIsALinkIsWrittenThrough) {
     EXPECT_TRUE(fs::is_symlink("Save/n.dat"));
     EXPECT_EQ(read("elsewhere/real.dat"), "newline\n");
     std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator("elsewhere")) left.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator("elsewhere"))
+        left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"real.dat"});
 }
 
@@ -283,7 +287,8 @@ TEST_F(SaveLoad, AWriteThatFailsPartWayKeepsTheOldContent) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(read("Save/n.dat"), old);
     std::vector<std::string> files;
-    for (const auto& e : fs::directory_iterator("Save")) files.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator("Save"))
+        files.push_back(e.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{"n.dat"});
 }
 
@@ -296,7 +301,8 @@ TEST_F(SaveLoad, SaveAddAppendsWithoutRewritingWhatIsThere) {
         seed = seed * 1103515245u + 12345u;
         noise += char(seed >> 16);
     }
-    for (const std::string& before : {std::string("caf\xE9\n"), std::string("\xEF\xBB\xBFhead\n"), noise}) {
+    for (const std::string& before :
+         {std::string("caf\xE9\n"), std::string("\xEF\xBB\xBFhead\n"), noise}) {
         fs::create_directories("Save");
         std::ofstream("Save/n.dat", std::ios::binary | std::ios::trunc) << before;
         SAVE_LOAD::SaveAdd(u"n", u"x");

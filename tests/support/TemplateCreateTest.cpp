@@ -27,7 +27,7 @@ using testsupport::errorOf;
 namespace {
 
 class TemplateCreate : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { testsupport::installFontOnly(); }
 
     // Runs the pass over the root of the given layout text.
@@ -94,7 +94,8 @@ TEST_F(TemplateCreate, NamesAndPrefixesDoNotAccumulate) {
 }
 
 TEST_F(TemplateCreate, NestedSpritesStackFromZeroInside) {
-    build(R"(<root><img height="30"/><sprite name="s"><img height="10"/><img name="in" height="20"/></sprite></root>)");
+    build(
+        R"(<root><img height="30"/><sprite name="s"><img height="10"/><img name="in" height="20"/></sprite></root>)");
     auto s = named<Sprite>(u"s");
     ASSERT_TRUE(s);
     EXPECT_EQ(s->y(), 30);
@@ -141,16 +142,19 @@ TEST_F(TemplateCreate, TextFields) {
 }
 
 TEST_F(TemplateCreate, TextWithLabelStopsThePassAndKeepsWhatCameBefore) {
-    EXPECT_EQ(errorOf([&] {
-                  build(R"(<root><img name="before"/><text name="t" label="x"/><img name="after"/></root>)");
-              }),
-              "Invalid field:label");
+    EXPECT_EQ(
+        errorOf([&] {
+            build(
+                R"(<root><img name="before"/><text name="t" label="x"/><img name="after"/></root>)");
+        }),
+        "Invalid field:label");
     EXPECT_EQ(names(), std::vector<String>{u"before"});
 }
 
 TEST_F(TemplateCreate, Buttons) {
-    build(R"(<root><button name="b1" label="L" text="T"/><button name="b2" text="T"/><button name="b3"/></root>)",
-          u"p_");
+    build(
+        R"(<root><button name="b1" label="L" text="T"/><button name="b2" text="T"/><button name="b3"/></root>)",
+        u"p_");
     EXPECT_EQ(named<plat::Button>(u"p_b1")->text(), u"L");
     EXPECT_EQ(named<plat::Button>(u"p_b2")->text(), u"T");
     EXPECT_EQ(named<plat::Button>(u"p_b3")->text(), u"p_b3");
@@ -200,7 +204,7 @@ TEST_F(TemplateCreate, Pictures) {
     auto fixed = named<plat::Bitmap>(u"fixed")->bitmapData();
     EXPECT_EQ(fixed->width(), 200);
     EXPECT_EQ(fixed->height(), 100);
-    EXPECT_EQ(fixed->getPixel32(10, 90), 0xFFFF0000u);   // the left half, scaled 4 times
+    EXPECT_EQ(fixed->getPixel32(10, 90), 0xFFFF0000u);  // the left half, scaled 4 times
     EXPECT_EQ(fixed->getPixel32(190, 10), 0xFF0000FFu);
     EXPECT_EQ(fixed->getPixel32(96, 50), 0xFFFF0000u);
     EXPECT_EQ(fixed->getPixel32(104, 50), 0xFF0000FFu);
@@ -243,8 +247,9 @@ TEST_F(TemplateCreate, LoopRepetitions) {
 TEST_F(TemplateCreate, LoopsWithoutAnEntryMakeNothing) {
     LoopData loops;
     loops[u"other"] = Record::make({{u"a", nullptr}});
-    build(R"(<root><loop id="rows"><img name="x"/></loop><img name="after" height="5"/><img/></root>)",
-          std::nullopt, loops);
+    build(
+        R"(<root><loop id="rows"><img name="x"/></loop><img name="after" height="5"/><img/></root>)",
+        std::nullopt, loops);
     build(R"(<root><loop id="rows"><img name="y"/></loop></root>)");
     EXPECT_EQ(names(), (std::vector<String>{u"after", u""}));
     EXPECT_EQ(child(1)->y(), 5);
@@ -252,20 +257,24 @@ TEST_F(TemplateCreate, LoopsWithoutAnEntryMakeNothing) {
 
 TEST_F(TemplateCreate, LoopValuesBecomeMarkup) {
     LoopData loops;
-    loops[u"l"] = Record::make({{u"k", Record::make({{u"more", u"<img name=\"extra\"/>"},
-                                                     {u"n", 7},
-                                                     {u"empty", nullptr}})}});
-    build(R"(<root><loop id="l">${more}<img name="n${n}-${empty}"/></loop></root>)", std::nullopt, loops);
+    loops[u"l"] = Record::make(
+        {{u"k",
+          Record::make({{u"more", u"<img name=\"extra\"/>"}, {u"n", 7}, {u"empty", nullptr}})}});
+    build(R"(<root><loop id="l">${more}<img name="n${n}-${empty}"/></loop></root>)", std::nullopt,
+          loops);
     EXPECT_EQ(names(), (std::vector<String>{u"k_extra", u"k_n7-"}));
 
     loops[u"l"] = Record::make({{u"k", Record::make({{u"more", u"<img"}})}});
-    const std::string e = errorOf([&] { build(R"(<root><loop id="l">${more}</loop></root>)", std::nullopt, loops); });
+    const std::string e =
+        errorOf([&] { build(R"(<root><loop id="l">${more}</loop></root>)", std::nullopt, loops); });
     EXPECT_NE(e.find("loop \"l\""), std::string::npos) << e;
     EXPECT_NE(e.find("Error parsing start element tag"), std::string::npos) << e;
 }
 
 TEST_F(TemplateCreate, LoopErrors) {
-    EXPECT_EQ(errorOf([&] { build(R"(<root><img name="a"/><loop><img/></loop><img name="b"/></root>)"); }),
+    EXPECT_EQ(errorOf([&] {
+                  build(R"(<root><img name="a"/><loop><img/></loop><img name="b"/></root>)");
+              }),
               "loop is missing attribute id");
     EXPECT_EQ(names(), std::vector<String>{u"a"});
 
@@ -302,7 +311,8 @@ TEST(TemplateSubstitute, Rules) {
          u"<l>${y}</l>"},
         {"a one-unit value hides a placeholder right after it", u"<l>${x}${y}</l>",
          item({{u"x", u"1"}, {u"y", u"Y"}}), u"<l>1${y}</l>"},
-        {"nothing escaped", u"<l>${x}</l>", item({{u"x", u"<b>&amp;</b>"}}), u"<l><b>&amp;</b></l>"},
+        {"nothing escaped", u"<l>${x}</l>", item({{u"x", u"<b>&amp;</b>"}}),
+         u"<l><b>&amp;</b></l>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -348,7 +358,8 @@ TEST(TemplateSubstitute, FiniteTextsOfAnySizeAreSubstituted) {
     EXPECT_EQ(plat::toUtf8(TEMPLATE::substitute(u"<p>${b}</p>", pulled, u"k", u"L")),
               "<p>aa${b}</p>");
     // A chain of values, each bringing the next.
-    const auto chain = plat::Dynamic(Record::make({{u"a", u"..${b}"}, {u"b", u"..${c}"}, {u"c", u"end"}}));
+    const auto chain =
+        plat::Dynamic(Record::make({{u"a", u"..${b}"}, {u"b", u"..${c}"}, {u"c", u"end"}}));
     EXPECT_EQ(plat::toUtf8(TEMPLATE::substitute(u"<l>${a}${a}</l>", chain, u"k", u"L")),
               "<l>....end....end</l>");
 }
@@ -366,7 +377,8 @@ TEST(TemplateSubstitute, ACycleIsNamedWithItsLoopAndPlaceholder) {
          plat::Dynamic(Record::make({{u"a", u"..${b}"}, {u"b", u"..${c}"}, {u"c", u"..${b}"}})),
          u"<l>${a}</l>", u"k"},
         {"the key", plat::Dynamic(), u"<l>${id}</l>", u"..${id}"},
-        {"through the key", plat::Dynamic(Record::make({{u"x", u"..${id}"}})), u"<l>${x}</l>", u"..${x}"},
+        {"through the key", plat::Dynamic(Record::make({{u"x", u"..${id}"}})), u"<l>${x}</l>",
+         u"..${x}"},
         // At the value's second unit, but copies further on keep the scan going.
         {"ahead of the scan", plat::Dynamic(Record::make({{u"a", u"a${a}"}})),
          u"<${$}b${${a}a${a}}${a$$}${${", u"k"},
@@ -377,7 +389,8 @@ TEST(TemplateSubstitute, ACycleIsNamedWithItsLoopAndPlaceholder) {
             ADD_FAILURE() << c.what << ": no error";
         } catch (const plat::Error& e) {
             EXPECT_NE(e.message().find(u"loop \"rows\""), String::npos) << c.what;
-            EXPECT_NE(e.message().find(u"keeps coming back in its own value"), String::npos) << c.what;
+            EXPECT_NE(e.message().find(u"keeps coming back in its own value"), String::npos)
+                << c.what;
         }
     }
 }
@@ -395,7 +408,8 @@ TEST(TemplateSubstitute, TheResultStaysWithinItsBound) {
         ADD_FAILURE() << "no error";
     } catch (const plat::Error& e) {
         EXPECT_NE(e.message().find(u"loop \"rows\""), String::npos);
-        EXPECT_NE(e.message().find(u"longer than 1000000 characters"), String::npos) << plat::toUtf8(e.message());
+        EXPECT_NE(e.message().find(u"longer than 1000000 characters"), String::npos)
+            << plat::toUtf8(e.message());
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     // Up to the bound itself, the text is filled; a replacement that does not grow the text
@@ -407,8 +421,10 @@ TEST(TemplateSubstitute, TheResultStaysWithinItsBound) {
     const auto over = plat::Dynamic(Record::make({{u"v", String(1'000'000 - 6, u'x')}}));
     EXPECT_THROW(TEMPLATE::substitute(u"<l>${v}</l>", over, u"k", u"rows"), plat::Error);
     const String longText = u"<l>" + String(1'200'000, u'y') + u"${v}</l>";
-    EXPECT_EQ(TEMPLATE::substitute(longText, plat::Dynamic(Record::make({{u"v", u"z"}})), u"k", u"rows").size(),
-              longText.size() - 3);
+    EXPECT_EQ(
+        TEMPLATE::substitute(longText, plat::Dynamic(Record::make({{u"v", u"z"}})), u"k", u"rows")
+            .size(),
+        longText.size() - 3);
 }
 
 // Layout files read through the asset library.
@@ -418,7 +434,8 @@ TEST_F(TemplateCreate, LayoutFilesAndTheirFaults) {
     deep += "<img/>";
     for (int i = 0; i < 10000; ++i) deep += "</sprite>";
     testsupport::Library()
-        .text("data/good.xml", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<root a=\"1\"><img name=\"i\"/></root>")
+        .text("data/good.xml",
+              "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<root a=\"1\"><img name=\"i\"/></root>")
         .text("data/empty.xml", "")
         .text("data/notxml.xml", "just words, no markup")
         .text("data/cut.xml", "<root>\n  <img name=\"a\"/>\n  <img name=")
@@ -479,10 +496,13 @@ TEST_F(TemplateCreate, DeepNestingInsideALoopRaises) {
     std::string deep;
     for (int i = 0; i < 10000; ++i) deep += "<sprite>";
     for (int i = 0; i < 10000; ++i) deep += "</sprite>";
-    testsupport::Library().text("data/deeploop.xml", "<root><loop id=\"l\">" + deep + "</loop></root>").install();
+    testsupport::Library()
+        .text("data/deeploop.xml", "<root><loop id=\"l\">" + deep + "</loop></root>")
+        .install();
     LoopData loops;
     loops[u"l"] = Record::make({{u"k", nullptr}});
-    const std::string e = errorOf([&] { TEMPLATE::addStage(parent, u"deeploop", std::nullopt, loops); });
+    const std::string e =
+        errorOf([&] { TEMPLATE::addStage(parent, u"deeploop", std::nullopt, loops); });
     EXPECT_NE(e.find("nested too deeply in data/deeploop.xml"), std::string::npos) << e;
     EXPECT_EQ(parent.numChildren(), 0);
 }
@@ -493,17 +513,20 @@ TEST_F(TemplateCreate, BrokenPictures) {
         .file("data/img/cut.png", png.substr(0, png.size() / 2), plat::AssetType::IMAGE)
         .file("data/img/text.png", "not a picture", plat::AssetType::IMAGE)
         .install();
-    build(R"(<root><img name="cut" src="data/img/cut.png"/><img name="text" src="data/img/text.png"/></root>)");
+    build(
+        R"(<root><img name="cut" src="data/img/cut.png"/><img name="text" src="data/img/text.png"/></root>)");
     EXPECT_EQ(named<plat::Bitmap>(u"cut")->bitmapData(), nullptr);
     EXPECT_EQ(named<plat::Bitmap>(u"text")->bitmapData(), nullptr);
-    const std::string e = errorOf([&] { build(R"(<root><img name="f" src="data/img/cut.png" fixed=""/></root>)"); });
+    const std::string e =
+        errorOf([&] { build(R"(<root><img name="f" src="data/img/cut.png" fixed=""/></root>)"); });
     EXPECT_NE(e.find("data/img/cut.png"), std::string::npos) << e;
 }
 
 // Canvases get the pictures' limits: four 16384 x 16384 canvases would take 4 GiB.
 TEST_F(TemplateCreate, ImgCanvasesOutOfBoundsRaiseNamingLayoutAndElement) {
     testsupport::Library()
-        .text("data/neg.xml", "<root>\n<img name=\"a\"/><img name=\"neg\" width=\"-1\" height=\"800\"/></root>")
+        .text("data/neg.xml",
+              "<root>\n<img name=\"a\"/><img name=\"neg\" width=\"-1\" height=\"800\"/></root>")
         .text("data/huge.xml", R"(<root><img name="huge" width="16384" height="16384"/></root>)")
         .text("data/wide.xml", R"(<root><img name="wide" width="16385" height="1"/></root>)")
         .text("data/fits.xml", R"(<root><img name="fits" width="4096" height="4096"/></root>)")
@@ -519,7 +542,8 @@ TEST_F(TemplateCreate, ImgCanvasesOutOfBoundsRaiseNamingLayoutAndElement) {
         {"wide", "img \"wide\"", "16385 x 1"},
     };
     for (const Case& c : cases) {
-        const std::string e = errorOf([&] { TEMPLATE::addStage(parent, plat::fromUtf8(c.layout)); });
+        const std::string e =
+            errorOf([&] { TEMPLATE::addStage(parent, plat::fromUtf8(c.layout)); });
         EXPECT_NE(e.find("data/" + std::string(c.layout) + ".xml"), std::string::npos) << e;
         EXPECT_NE(e.find(c.element), std::string::npos) << e;
         EXPECT_NE(e.find(c.says), std::string::npos) << e;

@@ -25,7 +25,7 @@ using testsupport::errorOf;
 namespace {
 
 class TemplatePosition : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { testsupport::installFontOnly(); }
 
     // A child of the container: a bitmap of the given size.
@@ -41,8 +41,8 @@ protected:
                 const std::optional<LoopData>& loops = std::nullopt, double ox = 0, double oy = 0) {
         pugi::xml_document doc;
         EXPECT_TRUE(doc.load_string(xml.c_str())) << xml;
-        return TEMPLATE::posStage2Xml(&container, doc.document_element(), std::nullopt, bw, bh, ox, oy,
-                                      scale, loops);
+        return TEMPLATE::posStage2Xml(&container, doc.document_element(), std::nullopt, bw, bh, ox,
+                                      oy, scale, loops);
     }
 
     plat::DisplayObject& at(const String& name) { return *container.getChildByName(name); }
@@ -59,34 +59,138 @@ TEST_F(TemplatePosition, PlacingRules) {
         std::string xml;
         std::optional<double> bw, bh;
         double scale;
-        double x, y;          // where "o" lands
-        double runX, runY;    // the result
+        double x, y;        // where "o" lands
+        double runX, runY;  // the result
     } cases[] = {
         {"plain flow", R"(<r><o name="a"/><o name="o"/></r>)", {}, {}, 1, 0, 40, 0, 70},
-        {"space value", R"(<r><space value="10"/><o name="a"/><o name="o"/></r>)", {}, {}, 1, 10, 60, 0, 90},
+        {"space value",
+         R"(<r><space value="10"/><o name="a"/><o name="o"/></r>)",
+         {},
+         {},
+         1,
+         10,
+         60,
+         0,
+         90},
         {"space x and y", R"(<r><space x="3" y="4"/><o name="o"/></r>)", {}, {}, 1, 3, 4, 0, 34},
         {"x at scale 2", R"(<r><o name="o" x="50"/></r>)", {}, {}, 2, 100, 0, 0, 30},
-        {"after an x, back to the flow", R"(<r><o name="a" x="50"/><o name="o"/></r>)", {}, {}, 2, 0, 80, 0, 70},
+        {"after an x, back to the flow",
+         R"(<r><o name="a" x="50"/><o name="o"/></r>)",
+         {},
+         {},
+         2,
+         0,
+         80,
+         0,
+         70},
         {"y sets the running y", R"(<r><o name="o" y="100"/></r>)", {}, {}, 2, 0, 200, 0, 230},
         {"x_sub", R"(<r><o name="o" x_sub="-100"/></r>)", 1200, {}, 1, 1100, 0, 1100, 30},
         {"x_sub without base", R"(<r><o name="o" x_sub="-100"/></r>)", {}, {}, 1, 0, 0, 0, 30},
         {"y_sub", R"(<r><o name="o" y_sub="-50"/></r>)", {}, 800, 1, 0, 750, 0, 780},
         {"margins", R"(<r><o name="o" xp="5" yp="6"/></r>)", {}, {}, 2, 10, 12, 0, 42},
         {"pos", R"(<r><pos name="o" x="20" y="30"/></r>)", {}, {}, 1, 20, 30, 20, 60},
-        {"right window", R"(<r><o name="o" right="window" xp="20"/></r>)", 1200, {}, 1, 1020, 0, 0, 30},
-        {"right window, no base", R"(<r><o name="o" right="window"/></r>)", {}, {}, 1, -180, 0, 0, 30},
-        {"bottom window", R"(<r><o name="o" bottom="window" yp="10"/></r>)", {}, 800, 1, 0, 680, 0, 0},
-        {"bottom window, scale 2", R"(<r><o name="o" bottom="window" yp="10"/></r>)", {}, 800, 2, 0, 670, 0, 0},
+        {"right window",
+         R"(<r><o name="o" right="window" xp="20"/></r>)",
+         1200,
+         {},
+         1,
+         1020,
+         0,
+         0,
+         30},
+        {"right window, no base",
+         R"(<r><o name="o" right="window"/></r>)",
+         {},
+         {},
+         1,
+         -180,
+         0,
+         0,
+         30},
+        {"bottom window",
+         R"(<r><o name="o" bottom="window" yp="10"/></r>)",
+         {},
+         800,
+         1,
+         0,
+         680,
+         0,
+         0},
+        {"bottom window, scale 2",
+         R"(<r><o name="o" bottom="window" yp="10"/></r>)",
+         {},
+         800,
+         2,
+         0,
+         670,
+         0,
+         0},
         {"top window", R"(<r><o name="o" top="window" yp="5"/></r>)", {}, {}, 2, 0, 10, 0, 0},
         {"left window", R"(<r><o name="o" left="window" xp="7"/></r>)", {}, {}, 1, 7, 0, 0, 0},
-        {"left next to the previous", R"(<r><o name="a"/><o name="o" left="10"/></r>)", {}, {}, 1, 110, 0, 0, 40},
-        {"left without a previous", R"(<r><space value="5"/><o name="o" left="10"/></r>)", {}, {}, 1, 0, 0, 0, 0},
-        {"right of the previous", R"(<r><o name="a" x="300"/><o name="o" right="10"/></r>)", {}, {}, 1, 290, 0, 0, 40},
-        {"right without a previous flows", R"(<r><space value="5"/><o name="o" right="10"/></r>)", {}, {}, 1, 5, 5, 0, 35},
-        {"bottom of the previous", R"(<r><o name="a" x="9"/><o name="o" bottom="3"/></r>)", {}, {}, 1, 9, 43, 0, 40},
-        {"top of the previous", R"(<r><o name="a" y="100"/><o name="o" top="3"/></r>)", {}, {}, 1, 0, 97, 0, 140},
+        {"left next to the previous",
+         R"(<r><o name="a"/><o name="o" left="10"/></r>)",
+         {},
+         {},
+         1,
+         110,
+         0,
+         0,
+         40},
+        {"left without a previous",
+         R"(<r><space value="5"/><o name="o" left="10"/></r>)",
+         {},
+         {},
+         1,
+         0,
+         0,
+         0,
+         0},
+        {"right of the previous",
+         R"(<r><o name="a" x="300"/><o name="o" right="10"/></r>)",
+         {},
+         {},
+         1,
+         290,
+         0,
+         0,
+         40},
+        {"right without a previous flows",
+         R"(<r><space value="5"/><o name="o" right="10"/></r>)",
+         {},
+         {},
+         1,
+         5,
+         5,
+         0,
+         35},
+        {"bottom of the previous",
+         R"(<r><o name="a" x="9"/><o name="o" bottom="3"/></r>)",
+         {},
+         {},
+         1,
+         9,
+         43,
+         0,
+         40},
+        {"top of the previous",
+         R"(<r><o name="a" y="100"/><o name="o" top="3"/></r>)",
+         {},
+         {},
+         1,
+         0,
+         97,
+         0,
+         140},
         {"top returns at once", R"(<r><o name="o" top="3"/></r>)", {}, {}, 1, 0, 0, 0, 0},
-        {"a pos naming nothing", R"(<r><pos name="none" x="20" y="30"/><o name="o"/></r>)", {}, {}, 1, 0, 0, 0, 30},
+        {"a pos naming nothing",
+         R"(<r><pos name="none" x="20" y="30"/><o name="o"/></r>)",
+         {},
+         {},
+         1,
+         0,
+         0,
+         0,
+         30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,7 +226,8 @@ TEST_F(TemplatePosition, TheBottomWindowRuleOfAButtonTakes60) {
 
 TEST_F(TemplatePosition, RightWindowOnAButtonElementThatIsNoButtonRaises) {
     add(u"b", 10, 10);
-    const std::string e = errorOf([&] { place(R"(<r><button name="b" right="window"/></r>)", 1200); });
+    const std::string e =
+        errorOf([&] { place(R"(<r><button name="b" right="window"/></r>)", 1200); });
     EXPECT_NE(e.find("\"b\""), std::string::npos) << e;
 }
 
@@ -165,7 +270,8 @@ TEST_F(TemplatePosition, TextFormatAndSizing) {
     field->setName(u"t");
     field->setText(u"text");
     container.addChild(field);
-    place(R"(<r><text name="t" fontsize="25" leading="2.5" letterSpacing="1.5"/></r>)", {}, {}, 0.5);
+    place(R"(<r><text name="t" fontsize="25" leading="2.5" letterSpacing="1.5"/></r>)", {}, {},
+          0.5);
     EXPECT_EQ(field->getTextFormat().size, 12);
     EXPECT_EQ(field->getTextFormat().leading, 1);
     EXPECT_EQ(field->getTextFormat().letterSpacing, 0.75);
@@ -225,7 +331,12 @@ TEST_F(TemplatePosition, ImgIsResampledByTheWidthRatio) {
 // pass keeps the bitmap itself when only the object holds it and it has an alpha channel, and
 // otherwise draws it into a new one with the same pixels, which the next pass keeps.
 TEST_F(TemplatePosition, ImgOfUnchangedSizeKeepsItsOwnBitmap) {
-    struct Case { const char* what; bool transparent; bool heldElsewhere; bool kept; };
+    struct Case {
+        const char* what;
+        bool transparent;
+        bool heldElsewhere;
+        bool kept;
+    };
     const Case cases[] = {
         {"own, with alpha", true, false, true},
         {"held elsewhere too", true, true, false},
@@ -233,7 +344,8 @@ TEST_F(TemplatePosition, ImgOfUnchangedSizeKeepsItsOwnBitmap) {
     };
     for (const Case& c : cases) {
         Sprite box;
-        auto bitmap = std::make_shared<plat::Bitmap>(std::make_shared<plat::BitmapData>(40, 20, c.transparent, 0));
+        auto bitmap = std::make_shared<plat::Bitmap>(
+            std::make_shared<plat::BitmapData>(40, 20, c.transparent, 0));
         bitmap->setName(u"i");
         box.addChild(bitmap);
         bitmap->bitmapData()->fillRect({0, 0, 40, 10}, 0x80336699);
@@ -241,11 +353,12 @@ TEST_F(TemplatePosition, ImgOfUnchangedSizeKeepsItsOwnBitmap) {
         std::shared_ptr<plat::BitmapData> holder = c.heldElsewhere ? bitmap->bitmapData() : nullptr;
         const plat::BitmapData* raw = bitmap->bitmapData().get();
         bool kept = c.kept;
-        for (const char* xml : {R"(<r><img name="i" width="40" height="20"/></r>)", R"(<r><img name="i"/></r>)"}) {
+        for (const char* xml :
+             {R"(<r><img name="i" width="40" height="20"/></r>)", R"(<r><img name="i"/></r>)"}) {
             pugi::xml_document doc;
             ASSERT_TRUE(doc.load_string(xml));
-            TEMPLATE::posStage2Xml(&box, doc.document_element(), std::nullopt, std::nullopt, std::nullopt, 0, 0, 1,
-                                   std::nullopt);
+            TEMPLATE::posStage2Xml(&box, doc.document_element(), std::nullopt, std::nullopt,
+                                   std::nullopt, 0, 0, 1, std::nullopt);
             EXPECT_EQ(bitmap->bitmapData().get() == raw, kept) << c.what << ": " << xml;
             raw = bitmap->bitmapData().get();
             kept = true;
@@ -294,8 +407,9 @@ TEST_F(TemplatePosition, SpritesRecurseFromTheCallsOrigin) {
     container.addChild(s);
     add(u"s_in", 10, 10, s.get());
     add(u"out", 10, 10, s.get());
-    place(R"(<r><o name="a"/><sprite name="s" id="s_"><o name="in"/><o name="out" x="3"/></sprite></r>)",
-          {}, {}, 1, std::nullopt, 0, 5);
+    place(
+        R"(<r><o name="a"/><sprite name="s" id="s_"><o name="in"/><o name="out" x="3"/></sprite></r>)",
+        {}, {}, 1, std::nullopt, 0, 5);
     EXPECT_EQ(s->getChildByName(u"s_in")->y(), 5) << "from the origin, not the running y";
     EXPECT_EQ(s->getChildByName(u"out")->x(), 0) << "outer prefix dropped: out is not looked up";
     EXPECT_EQ(s->y(), 45);
@@ -307,8 +421,9 @@ TEST_F(TemplatePosition, LoopRepetitionsFollowEachOther) {
     add(u"after", 10, 10);
     LoopData loops;
     loops[u"rows"] = Record::make({{u"a", nullptr}, {u"b", nullptr}});
-    const Point end = place(R"(<r><space value="2"/><loop id="rows"><o name="row"/></loop><o name="after"/></r>)",
-                            {}, {}, 1, loops, 0, 7);
+    const Point end =
+        place(R"(<r><space value="2"/><loop id="rows"><o name="row"/></loop><o name="after"/></r>)",
+              {}, {}, 1, loops, 0, 7);
     EXPECT_EQ(at(u"a_row").y(), 0);
     EXPECT_EQ(at(u"b_row").y(), 20);
     EXPECT_EQ(at(u"after").y(), 9) << "the loop leaves the running position and spacing alone";
@@ -330,10 +445,12 @@ TEST_F(TemplatePosition, LoopErrorsAndMissingData) {
 TEST_F(TemplatePosition, NoContainerAndNoObjects) {
     pugi::xml_document doc;
     doc.load_string(R"(<r><o name="a" x="5"/></r>)");
-    const Point p = TEMPLATE::posStage2Xml(nullptr, doc.document_element(), std::nullopt, 100, 100, 3, 4);
+    const Point p =
+        TEMPLATE::posStage2Xml(nullptr, doc.document_element(), std::nullopt, 100, 100, 3, 4);
     EXPECT_EQ(p.x, 3);
     EXPECT_EQ(p.y, 4);
-    const Point q = place(R"(<r><o name="none" x="5"/><img name="gone"/></r>)", {}, {}, 1, std::nullopt, 6, 8);
+    const Point q =
+        place(R"(<r><o name="none" x="5"/><img name="gone"/></r>)", {}, {}, 1, std::nullopt, 6, 8);
     EXPECT_EQ(q.x, 6);
     EXPECT_EQ(q.y, 8);
 }
@@ -342,11 +459,12 @@ TEST_F(TemplatePosition, PossingChildWithoutAChildOnlyMovesAPos) {
     pugi::xml_document doc;
     doc.load_string(R"(<r><pos x="2" y="3"/><o x="2" y="3"/></r>)");
     const pugi::xml_node pos = doc.document_element().first_child();
-    const Point p = TEMPLATE::possingChild(pos, nullptr, nullptr, 1, 1, 0, 0, std::nullopt, std::nullopt, 2);
+    const Point p =
+        TEMPLATE::possingChild(pos, nullptr, nullptr, 1, 1, 0, 0, std::nullopt, std::nullopt, 2);
     EXPECT_EQ(p.x, 4);
     EXPECT_EQ(p.y, 6);
-    const Point q = TEMPLATE::possingChild(pos.next_sibling(), nullptr, nullptr, 1, 1, 0, 0, std::nullopt,
-                                           std::nullopt, 2);
+    const Point q = TEMPLATE::possingChild(pos.next_sibling(), nullptr, nullptr, 1, 1, 0, 0,
+                                           std::nullopt, std::nullopt, 2);
     EXPECT_EQ(q.x, 1);
     EXPECT_EQ(q.y, 1);
 }
@@ -363,7 +481,8 @@ TEST_F(TemplatePosition, LayoutFilesAreReadOnEveryCall) {
     TEMPLATE::posStage(&container, u"one", std::nullopt, 1200, 800, 0, 0, 2);
     EXPECT_EQ(at(u"o").x(), 22);
     for (const char* layout : {"broken", "nothing"}) {
-        const std::string e = errorOf([&] { TEMPLATE::posStage(&container, plat::fromUtf8(layout)); });
+        const std::string e =
+            errorOf([&] { TEMPLATE::posStage(&container, plat::fromUtf8(layout)); });
         EXPECT_NE(e.find("data/" + std::string(layout) + ".xml"), std::string::npos) << e;
     }
 }
@@ -431,7 +550,8 @@ TEST_F(TemplatePosition, ImgCanvasesOutOfBoundsRaiseNamingLayoutAndElement) {
         .install();
     for (const char* layout : {"neg", "huge", "scaled"}) {
         const std::string e = errorOf([&] {
-            TEMPLATE::posStage(&container, plat::fromUtf8(layout), std::nullopt, 1200, 800, 0, 0, 2);
+            TEMPLATE::posStage(&container, plat::fromUtf8(layout), std::nullopt, 1200, 800, 0, 0,
+                               2);
         });
         EXPECT_NE(e.find("data/" + std::string(layout) + ".xml"), std::string::npos) << e;
         EXPECT_NE(e.find("img \"i\""), std::string::npos) << e;
@@ -535,7 +655,7 @@ TEST_F(TemplatePosition, ImgCanvasesForLargeWindowsAreJudgedAtTheLayoutsSize) {
         const char* what;
         const char* size;  // the img element's width and height
         double scale;
-        int w, h;          // the canvas; 0 x 0 for an error
+        int w, h;  // the canvas; 0 x 0 for an error
     } cases[] = {
         {"the background at scale 6", R"(width="1200" height="800")", 6, 7200, 4800},
         {"past the side limit, cut", R"(width="2000" height="10")", 10, 16384, 100},

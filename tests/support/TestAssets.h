@@ -61,7 +61,7 @@ inline void writeFile(const fs::path& path, const std::string& bytes) {
 
 // Builds a library; install() makes it the "default" one.
 class Library {
-public:
+  public:
     Library() : folder_("lib" + std::to_string(counter()++)) {
         const fs::path font = tempRoot() / plat::toUtf8(kFontId);
         if (!fs::exists(font)) {
@@ -89,14 +89,14 @@ public:
     // Registers the library under "default" and the stage font under its name.
     void install() {
         plat::Assets::unloadAll();
-        plat::Assets::registerLibrary(
-            u"default", std::make_shared<plat::AssetLibrary>(
-                            entries_, plat::fromUtf8(tempRoot().string() + "/")));
+        plat::Assets::registerLibrary(u"default",
+                                      std::make_shared<plat::AssetLibrary>(
+                                          entries_, plat::fromUtf8(tempRoot().string() + "/")));
         plat::Font::registerFont(std::make_shared<plat::Font>(
             kFontName, plat::fromUtf8(tempRoot().string()) + u"/" + kFontId));
     }
 
-private:
+  private:
     static int& counter() {
         static int n = 0;
         return n;

@@ -1,7 +1,5 @@
 // The window, the loop and presenting, on SDL's dummy video driver with the clock driven by
 // hand.
-#include "platform/app/Application.h"
-
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/app/Application.h"
 #include "platform/app/DisplayPreloader.h"
 #include "platform/app/Timer.h"
 #include "platform/assets/AssetLibrary.h"
@@ -34,7 +33,7 @@ using plat::Record;
 namespace {
 
 class Loop : public ::testing::Test {
-protected:
+  protected:
     int64_t now = 10'000;
     std::unique_ptr<Application> app;
     plat::Window* window = nullptr;
@@ -113,7 +112,8 @@ TEST_F(Loop, PresentsDamageAtTheFrameRateOnly) {
     }
     EXPECT_EQ(window->frameStats().frames, 1) << "nothing changed, nothing presented";
 
-    auto bitmap = std::make_shared<plat::Bitmap>(std::make_shared<plat::BitmapData>(10, 10, false, 0xFFFF0000));
+    auto bitmap = std::make_shared<plat::Bitmap>(
+        std::make_shared<plat::BitmapData>(10, 10, false, 0xFFFF0000));
     bitmap->setX(100);
     bitmap->setY(50);
     std::static_pointer_cast<plat::DisplayObjectContainer>(stage->getChildAt(0))->addChild(bitmap);
@@ -143,7 +143,9 @@ TEST_F(Loop, ABurstOfSizeChangesGivesOneResizeWithTheFinalSize) {
     turn();
     std::vector<std::pair<int, int>> seen;
     stage->addEventListener(Event::RESIZE, ListenerId::fromToken(ListenerId::newToken()),
-                            [&](Event&) { seen.push_back({stage->stageWidth(), stage->stageHeight()}); });
+                            [&](Event&) {
+                                seen.push_back({stage->stageWidth(), stage->stageHeight()});
+                            });
     auto* sdl = static_cast<SDL_Window*>(window->nativeHandle());
     SDL_SetWindowSize(sdl, 400, 300);
     SDL_SetWindowSize(sdl, 500, 350);
@@ -165,13 +167,15 @@ TEST_F(Loop, ABurstOfSizeChangesGivesOneResizeWithTheFinalSize) {
 TEST_F(Loop, PointerEventsReachTheStageInWindowPixels) {
     open(320, 200);
     auto button = std::make_shared<plat::Sprite>();
-    button->addChild(std::make_shared<plat::Bitmap>(std::make_shared<plat::BitmapData>(40, 20, false, 0xFF00FF00)));
+    button->addChild(std::make_shared<plat::Bitmap>(
+        std::make_shared<plat::BitmapData>(40, 20, false, 0xFF00FF00)));
     button->setX(100);
     button->setY(100);
     std::static_pointer_cast<plat::DisplayObjectContainer>(stage->getChildAt(0))->addChild(button);
     std::vector<std::u16string> got;
-    for (const char16_t* type : {plat::MouseEvent::MOUSE_DOWN, plat::MouseEvent::MOUSE_UP, plat::MouseEvent::CLICK,
-                                 plat::MouseEvent::MOUSE_OVER, plat::MouseEvent::MOUSE_OUT}) {
+    for (const char16_t* type :
+         {plat::MouseEvent::MOUSE_DOWN, plat::MouseEvent::MOUSE_UP, plat::MouseEvent::CLICK,
+          plat::MouseEvent::MOUSE_OVER, plat::MouseEvent::MOUSE_OUT}) {
         button->addEventListener(type, ListenerId::fromToken(ListenerId::newToken()),
                                  [&](Event& e) { got.push_back(e.type()); });
     }
@@ -182,7 +186,8 @@ TEST_F(Loop, PointerEventsReachTheStageInWindowPixels) {
     turn();
     push(SDL_MOUSEMOTION, 300, 10);
     turn();
-    const std::vector<std::u16string> expected = {u"mouseOver", u"mouseDown", u"mouseUp", u"click", u"mouseOut"};
+    const std::vector<std::u16string> expected = {u"mouseOver", u"mouseDown", u"mouseUp", u"click",
+                                                  u"mouseOut"};
     EXPECT_EQ(got, expected);
 }
 
@@ -254,7 +259,8 @@ TEST_F(LoopDeathTest, AQuitWhileTheMainThreadIsBusyEndsTheProcessWithZero) {
             SDL_Event close{};
             close.type = SDL_WINDOWEVENT;
             close.window.event = SDL_WINDOWEVENT_CLOSE;
-            close.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window->nativeHandle()));
+            close.window.windowID =
+                SDL_GetWindowID(static_cast<SDL_Window*>(window->nativeHandle()));
             SDL_PushEvent(&close);
             pollFor(1000);
             std::exit(1);
@@ -282,7 +288,8 @@ TEST_F(Loop, PreloaderRunsBetweenTurnsAndTheBarLeavesWhenDone) {
     for (int i = 0; i < 3; ++i) {
         const std::string name = "p" + std::to_string(i) + ".png";
         std::ofstream(dir + name, std::ios::binary) << plat::BitmapData(4, 4).encodePng();
-        entries.push_back({plat::fromUtf8(name), plat::fromUtf8(name), plat::AssetType::IMAGE, u"", true});
+        entries.push_back(
+            {plat::fromUtf8(name), plat::fromUtf8(name), plat::AssetType::IMAGE, u"", true});
     }
     auto lib = std::make_shared<plat::AssetLibrary>(entries, plat::fromUtf8(dir));
 
@@ -334,7 +341,8 @@ TEST_F(Loop, TheFirstFrameAfterPreloadingIsNotHeldBack) {
     auto root = std::static_pointer_cast<plat::DisplayObjectContainer>(stage->getChildAt(0));
     auto& pre = app->preloader();
     pre.onComplete.push_back([&] {
-        root->addChild(std::make_shared<plat::Bitmap>(std::make_shared<plat::BitmapData>(10, 10, false, 0xFFFF0000)));
+        root->addChild(std::make_shared<plat::Bitmap>(
+            std::make_shared<plat::BitmapData>(10, 10, false, 0xFFFF0000)));
     });
     pre.addLibraryName(u"no-such-library");  // one item, done at once
     pre.load();
@@ -366,7 +374,8 @@ TEST_F(Loop, PreloaderLoadsANamedLibraryAndGoesOnWhenItIsMissing) {
     EXPECT_NE(err.find("default"), std::string::npos) << err;
 
     plat::Preloader built;
-    plat::Assets::libraryPaths()[u"default"] = plat::fromUtf8(std::string(Q2_BINARY_DIR) + "/manifest/default.json");
+    plat::Assets::libraryPaths()[u"default"] =
+        plat::fromUtf8(std::string(Q2_BINARY_DIR) + "/manifest/default.json");
     built.addLibraryName(u"default");
     built.load();
     ::testing::internal::CaptureStderr();  // the font classes are the game's, unknown here

@@ -1,5 +1,3 @@
-#include "platform/app/System.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "platform/app/Application.h"
+#include "platform/app/System.h"
 
 using plat::Dynamic;
 using plat::Record;
@@ -14,11 +13,18 @@ using plat::Record;
 namespace {
 
 plat::RecordPtr attributes() {
-    auto window = Record::make({{u"alwaysOnTop", false}, {u"frameRate", 30}, {u"fullscreen", false},
-                                {u"height", 800}, {u"resizable", true}, {u"title", u"Quenda2"},
-                                {u"width", 1200}, {u"x", nullptr}, {u"element", nullptr},
+    auto window = Record::make({{u"alwaysOnTop", false},
+                                {u"frameRate", 30},
+                                {u"fullscreen", false},
+                                {u"height", 800},
+                                {u"resizable", true},
+                                {u"title", u"Quenda2"},
+                                {u"width", 1200},
+                                {u"x", nullptr},
+                                {u"element", nullptr},
                                 {u"parameters", Record::make()}});
-    window->set(u"context", Record::make({{u"background", 0xFFFFFF}, {u"vsync", false}, {u"type", nullptr}}));
+    window->set(u"context",
+                Record::make({{u"background", 0xFFFFFF}, {u"vsync", false}, {u"type", nullptr}}));
     return window;
 }
 
@@ -35,7 +41,12 @@ std::string parse(Record& r, std::vector<std::string> args) {
 }  // namespace
 
 TEST(WindowOptions, OverrideAttributesByTheirType) {
-    struct Case { std::string arg; const char16_t* field; bool inContext; Dynamic expected; };
+    struct Case {
+        std::string arg;
+        const char16_t* field;
+        bool inContext;
+        Dynamic expected;
+    };
     const Case cases[] = {
         {"--window-width=600", u"width", false, 600},
         {"--window-height=0x320", u"height", false, 800},
@@ -61,16 +72,17 @@ TEST(WindowOptions, OverrideAttributesByTheirType) {
         auto r = attributes();
         const std::string err = parse(*r, {c.arg});
         const Record& target = c.inContext ? *r->get(u"context").asRecord() : *r;
-        EXPECT_EQ(target.get(c.field), c.expected) << c.arg << " -> " << plat::toUtf8(target.get(c.field).toString());
+        EXPECT_EQ(target.get(c.field), c.expected)
+            << c.arg << " -> " << plat::toUtf8(target.get(c.field).toString());
         EXPECT_EQ(err, "") << c.arg;
     }
 }
 
 TEST(WindowOptions, BadOptionsAreNamedAndLeaveTheRecordAlone) {
     const std::string bad[] = {
-        "--window-width=abc", "--window-width=12px", "--window-width=", "--window-width",
-        "--window-width=99999999999", "--window-fullscreen=maybe", "--window-context=1",
-        "--window-parameters=x", "--window-colour=red",
+        "--window-width=abc", "--window-width=12px",        "--window-width=",
+        "--window-width",     "--window-width=99999999999", "--window-fullscreen=maybe",
+        "--window-context=1", "--window-parameters=x",      "--window-colour=red",
     };
     for (const std::string& arg : bad) {
         auto r = attributes();
@@ -87,7 +99,8 @@ TEST(WindowOptions, BadOptionsAreNamedAndLeaveTheRecordAlone) {
 
 TEST(WindowOptions, OtherArgumentsAreNotWindowOptions) {
     auto r = attributes();
-    const std::string err = parse(*r, {"--width=5", "window-width=5", "-window-width=5", "--window-"});
+    const std::string err =
+        parse(*r, {"--width=5", "window-width=5", "-window-width=5", "--window-"});
     EXPECT_EQ(err, "");
     EXPECT_EQ(r->get(u"width"), Dynamic(1200));
 }

@@ -1,10 +1,9 @@
-#include "platform/app/Timer.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
+#include "platform/app/Timer.h"
 #include "platform/core/Clock.h"
 #include "platform/events/TimerEvent.h"
 
@@ -17,7 +16,7 @@ namespace {
 
 // Drives the monotonic clock by hand; one turn() is one loop turn.
 class ManualClock : public ::testing::Test {
-protected:
+  protected:
     int64_t now = 1000;
     void SetUp() override {
         plat::clock::setMonotonicSource([this] { return now; });
@@ -32,7 +31,8 @@ struct Recorder {
     void listen(Timer& t) {
         t.addEventListener(TimerEvent::TIMER, ListenerId::fromToken(ListenerId::newToken()),
                            [this](Event& e) { events.push_back(e.type()); });
-        t.addEventListener(TimerEvent::TIMER_COMPLETE, ListenerId::fromToken(ListenerId::newToken()),
+        t.addEventListener(TimerEvent::TIMER_COMPLETE,
+                           ListenerId::fromToken(ListenerId::newToken()),
                            [this](Event& e) { events.push_back(e.type()); });
     }
     int count(const char16_t* type) const {
@@ -82,11 +82,15 @@ TEST_F(ManualClock, LateTimerFiresOnceAndSkipsWhatItMissed) {
 }
 
 TEST_F(ManualClock, RepeatCountStopsAndCompletes) {
-    struct Case { int repeat; int turns; int fired; bool running; int completes; };
+    struct Case {
+        int repeat;
+        int turns;
+        int fired;
+        bool running;
+        int completes;
+    };
     const Case cases[] = {
-        {3, 5, 3, false, 1},
-        {1, 4, 1, false, 1},
-        {0, 7, 7, true, 0},   // no limit
+        {3, 5, 3, false, 1}, {1, 4, 1, false, 1}, {0, 7, 7, true, 0},  // no limit
     };
     for (const Case& c : cases) {
         Timer t(5, c.repeat);
@@ -142,7 +146,10 @@ TEST_F(ManualClock, ListenersMayStopOrDestroyOtherTimersOfTheSameTurn) {
     Timer c(10);
     int bFired = 0, cFired = 0;
     a->addEventListener(TimerEvent::TIMER, ListenerId::fromToken(ListenerId::newToken()),
-                        [&](Event&) { b.reset(); c.stop(); });
+                        [&](Event&) {
+                            b.reset();
+                            c.stop();
+                        });
     b->addEventListener(TimerEvent::TIMER, ListenerId::fromToken(ListenerId::newToken()),
                         [&](Event&) { ++bFired; });
     c.addEventListener(TimerEvent::TIMER, ListenerId::fromToken(ListenerId::newToken()),

@@ -23,7 +23,7 @@ namespace {
 
 // A scratch asset root with a manifest and a few files.
 class AssetRoot : public ::testing::Test {
-protected:
+  protected:
     fs::path root;
 
     void SetUp() override {
@@ -64,7 +64,9 @@ protected:
         return lib;
     }
 
-    static int lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+    static int lines(const std::string& s) {
+        return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+    }
 };
 
 }  // namespace
@@ -87,19 +89,33 @@ TEST_F(AssetRoot, PicturesAreCachedByIdUnlessAskedOtherwise) {
     auto fresh = lib->getBitmapData(u"data/img/dot.png", false);
     ASSERT_TRUE(fresh);
     EXPECT_NE(fresh, a);
-    EXPECT_EQ(lib->getBitmapData(u"data/img/dot.png"), a) << "an uncached read leaves the cache alone";
+    EXPECT_EQ(lib->getBitmapData(u"data/img/dot.png"), a)
+        << "an uncached read leaves the cache alone";
 }
 
 TEST_F(AssetRoot, EachFailureGivesNoValueAndOneLineNamingIdAndFile) {
     auto lib = load();
-    struct Case { const char* what; std::function<bool()> read; std::vector<std::string> named; };
+    struct Case {
+        const char* what;
+        std::function<bool()> read;
+        std::vector<std::string> named;
+    };
     const std::vector<Case> cases = {
-        {"unknown id", [&] { return !lib->getText(u"data/nope.dat"); }, {"data/nope.dat", "default.json"}},
-        {"missing file", [&] { return !lib->getText(u"data/gone.txt"); }, {"data/gone.txt", "gone.txt"}},
-        {"missing picture", [&] { return !lib->getBitmapData(u"data/gone.txt"); }, {"data/gone.txt"}},
-        {"undecodable picture", [&] { return !lib->getBitmapData(u"data/img/broken.png"); },
+        {"unknown id",
+         [&] { return !lib->getText(u"data/nope.dat"); },
+         {"data/nope.dat", "default.json"}},
+        {"missing file",
+         [&] { return !lib->getText(u"data/gone.txt"); },
+         {"data/gone.txt", "gone.txt"}},
+        {"missing picture",
+         [&] { return !lib->getBitmapData(u"data/gone.txt"); },
+         {"data/gone.txt"}},
+        {"undecodable picture",
+         [&] { return !lib->getBitmapData(u"data/img/broken.png"); },
          {"data/img/broken.png", (root / "data/img/broken.png").string()}},
-        {"missing font file", [&] { return !lib->getFont(u"data/font/f.ttf"); }, {"data/font/f.ttf"}},
+        {"missing font file",
+         [&] { return !lib->getFont(u"data/font/f.ttf"); },
+         {"data/font/f.ttf"}},
         {"unknown id, bytes", [&] { return !lib->getBytes(u"x"); }, {"\"x\""}},
     };
     for (const Case& c : cases) {
@@ -108,14 +124,18 @@ TEST_F(AssetRoot, EachFailureGivesNoValueAndOneLineNamingIdAndFile) {
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_TRUE(empty) << c.what;
         EXPECT_EQ(lines(err), 1) << c.what << ": " << err;
-        for (const auto& n : c.named) EXPECT_NE(err.find(n), std::string::npos) << c.what << ": " << err;
+        for (const auto& n : c.named)
+            EXPECT_NE(err.find(n), std::string::npos) << c.what << ": " << err;
     }
     EXPECT_FALSE(lib->exists(u"data/nope.dat"));
     EXPECT_TRUE(lib->exists(u"data/gone.txt"));
 }
 
 TEST_F(AssetRoot, BadManifestsAreNamedAndGiveNoLibrary) {
-    struct Case { const char* what; std::optional<std::string> json; };
+    struct Case {
+        const char* what;
+        std::optional<std::string> json;
+    };
     const Case cases[] = {
         {"missing", std::nullopt},
         {"empty", ""},
@@ -123,7 +143,8 @@ TEST_F(AssetRoot, BadManifestsAreNamedAndGiveNoLibrary) {
         {"no asset list", R"({"name":"default"})"},
         // The JSON library's other faults: a number it cannot hold, anywhere in the file.
         {"number out of range", R"({"n":1e999,"assets":[]})"},
-        {"number out of range in an entry", R"({"assets":[{"id":"a","path":"x","type":"TEXT","w":-1e400}]})"},
+        {"number out of range in an entry",
+         R"({"assets":[{"id":"a","path":"x","type":"TEXT","w":-1e400}]})"},
     };
     for (const Case& c : cases) {
         fs::remove(root / "manifest/default.json");
@@ -202,11 +223,13 @@ TEST_F(AssetRoot, AssetsReadFromTheLibraryRegisteredByName) {
     EXPECT_TRUE(Assets::exists(u"data/hello.txt"));
     EXPECT_FALSE(Assets::exists(u"data/nope"));
     EXPECT_EQ(Assets::getText(u"data/hello.txt"), String(u"hello \u3042"));
-    EXPECT_EQ(Assets::getBitmapData(u"data/img/dot.png"), Assets::getBitmapData(u"data/img/dot.png"));
+    EXPECT_EQ(Assets::getBitmapData(u"data/img/dot.png"),
+              Assets::getBitmapData(u"data/img/dot.png"));
 
     // "name:id" reads from another registered library.
     auto other = std::make_shared<AssetLibrary>(
-        std::vector<AssetLibrary::Entry>{{u"t", u"data/hello.txt", plat::AssetType::TEXT, u"", false}},
+        std::vector<AssetLibrary::Entry>{
+            {u"t", u"data/hello.txt", plat::AssetType::TEXT, u"", false}},
         plat::fromUtf8(root.string() + "/"));
     Assets::registerLibrary(u"extra", other);
     EXPECT_EQ(Assets::getText(u"extra:t"), String(u"hello \u3042"));
@@ -265,7 +288,8 @@ TEST_F(AssetRoot, ARootPathLeavingTheGamesFolderIsRefused) {
             EXPECT_EQ(lines(err), 0) << c.rootPath << ": " << err;
         }
     }
-    writeManifest(R"({"rootPath":"../","assets":[{"id":"t","path":"data/hello.txt","type":"TEXT"}]})");
+    writeManifest(
+        R"({"rootPath":"../","assets":[{"id":"t","path":"data/hello.txt","type":"TEXT"}]})");
     auto lib = load();
     ASSERT_TRUE(lib);
     EXPECT_EQ(lib->getText(u"t"), u"hello \u3042");
@@ -338,9 +362,12 @@ TEST_F(AssetRoot, IdsNamingOneFileShareOneDecodedPicture) {
 TEST_F(AssetRoot, LongNamesAreCutInReports) {
     const std::string longName = "data/img/" + std::string(1'000'000, 'x') + ".png";
     writeManifest(R"({"rootPath":"../","assets":[
-        {"id":")" + longName + R"(","path":")" + longName + R"(","type":"IMAGE"},
-        {"id":")" + longName + R"(2","path":"data/img/broken.png","type":"IMAGE"},
-        {"id":")" + longName + R"(3","path":"data/x","type":"NOPE"}]})");
+        {"id":")" +
+                  longName + R"(","path":")" + longName + R"(","type":"IMAGE"},
+        {"id":")" +
+                  longName + R"(2","path":"data/img/broken.png","type":"IMAGE"},
+        {"id":")" +
+                  longName + R"(3","path":"data/x","type":"NOPE"}]})");
     ::testing::internal::CaptureStderr();
     auto lib = load();
     ASSERT_TRUE(lib);

@@ -1,16 +1,14 @@
 // The manifest the build makes from data/, and the data placed beside the executable.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/picture/Pictures.h"
 
@@ -61,10 +59,8 @@ TEST(BuiltManifest, ListsEveryDataFileAndBothFontsWithTheirClasses) {
 
 TEST(BuiltManifest, FontsAreTheDebianFiles) {
     const fs::path dir = fs::path(Q2_BINARY_DIR) / "data/font";
-    EXPECT_EQ(fs::file_size(dir / "BIZUDPMincho-Regular.ttf"),
-              fs::file_size(Q2_FONT_MINCHO));
-    EXPECT_EQ(fs::file_size(dir / "tarvikPen.ttf"),
-              fs::file_size(Q2_FONT_PEN));
+    EXPECT_EQ(fs::file_size(dir / "BIZUDPMincho-Regular.ttf"), fs::file_size(Q2_FONT_MINCHO));
+    EXPECT_EQ(fs::file_size(dir / "tarvikPen.ttf"), fs::file_size(Q2_FONT_PEN));
 }
 
 // The build marks a file IMAGE by its name's ending (cmake/GameData.cmake); the names it

@@ -1,11 +1,11 @@
 // Long work on the main thread asks busy::poll to answer what cannot wait: the handler runs on
 // the thread that set it, now and then, and nowhere else.
-#include "platform/core/Busy.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
+
+#include "platform/core/Busy.h"
 
 TEST(Busy, TheHandlerRunsOnItsOwnThreadNowAndThen) {
     int calls = 0;

@@ -1,9 +1,9 @@
-#include "platform/core/Clock.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <ctime>
+
+#include "platform/core/Clock.h"
 
 namespace clk = plat::clock;
 

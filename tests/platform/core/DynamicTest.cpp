@@ -1,10 +1,10 @@
-#include "platform/core/Dynamic.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <type_traits>
+
+#include "platform/core/Dynamic.h"
 
 using plat::Dynamic;
 using plat::Record;
@@ -17,7 +17,7 @@ TEST(Dynamic, TypedReadsFallBackOnOtherKinds) {
     EXPECT_TRUE(f.isFloat() && f.isNumber());
 
     EXPECT_TRUE(b.asBool());
-    EXPECT_TRUE(i.asBool(true));   // an Int is not a Bool
+    EXPECT_TRUE(i.asBool(true));  // an Int is not a Bool
     EXPECT_EQ(s.asInt(-1), -1);
     EXPECT_EQ(n.asFloat(0.5), 0.5);
     EXPECT_EQ(i.asString(u"fb"), u"fb");
@@ -40,7 +40,10 @@ TEST(Dynamic, NarrowStringLiteralIsNotABool) {
 TEST(Dynamic, ToStringAsTheRuntimePrints) {
     auto inner = Record::make({{u"c", true}});
     auto rec = Record::make({{u"a", 1}, {u"b", u"x"}, {u"n", nullptr}, {u"r", inner}});
-    struct Case { Dynamic in; String out; };
+    struct Case {
+        Dynamic in;
+        String out;
+    };
     const Case cases[] = {
         {Dynamic(), u"null"},
         {Dynamic(false), u"false"},

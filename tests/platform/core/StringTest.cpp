@@ -1,6 +1,6 @@
-#include "platform/core/String.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/core/String.h"
 
 using plat::fromUtf8;
 using plat::toUtf8;
@@ -21,15 +21,20 @@ TEST(Utf8, DropsLeadingBomOnly) {
 }
 
 TEST(Utf8, InvalidBytesBecomeReplacement) {
-    struct Case { std::string in; plat::String out; };
+    struct Case {
+        std::string in;
+        plat::String out;
+    };
     const Case cases[] = {
         {"\xFF", u"\uFFFD"},
-        {"a\x80" "b", u"a\uFFFDb"},
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},           // overlong lead byte
-        {"\xE3\x81", u"\uFFFD"},                  // truncated at the end
-        {"\xE3\x81x", u"\uFFFDx"},                // truncated before ASCII
-        {"\xED\xA0\x80", u"\uFFFD"},              // encoded surrogate
-        {"\xF4\x90\x80\x80", u"\uFFFD"},          // above U+10FFFF
+        {"a\x80"
+         "b",
+         u"a\uFFFDb"},
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},    // overlong lead byte
+        {"\xE3\x81", u"\uFFFD"},          // truncated at the end
+        {"\xE3\x81x", u"\uFFFDx"},        // truncated before ASCII
+        {"\xED\xA0\x80", u"\uFFFD"},      // encoded surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD"},  // above U+10FFFF
         {std::string("\0z", 2), plat::String(u"\0z", 2)},
     };
     for (const auto& c : cases) EXPECT_EQ(fromUtf8(c.in), c.out) << c.in;
@@ -55,7 +60,9 @@ TEST(NameForMessage, CutsLongNamesInTheMiddleAndKeepsTheLineWhole) {
     EXPECT_NE(shown.find("a\u2026a"), std::string::npos) << shown;
     EXPECT_EQ(shown.substr(shown.size() - 5), "a.jpg") << shown;
 
-    struct Case { std::string in, out; };
+    struct Case {
+        std::string in, out;
+    };
     const std::string kana = "\xE3\x81\x82";  // one code point, three bytes
     std::string kanaLong, kanaHead, kanaTail;
     for (size_t i = 0; i < 200; ++i) kanaLong += kana;

@@ -1,10 +1,10 @@
-#include "platform/core/Timeline.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "platform/core/Timeline.h"
 
 using namespace plat;
 
@@ -16,7 +16,7 @@ struct Line {
 };
 
 class Timeline : public ::testing::Test {
-protected:
+  protected:
     std::vector<Line> lines;
     void record() {
         timeline::setSink([this](double ms, const char* phase) { lines.push_back({ms, phase}); });

@@ -23,8 +23,8 @@ int channel(uint32_t c, int shift) { return int((c >> shift) & 255); }
     for (int s : {24, 16, 8, 0})
         if (std::abs(channel(actual, s) - channel(expected, s)) > tol)
             return ::testing::AssertionFailure()
-                   << std::hex << "0x" << actual << " is not within " << std::dec << tol
-                   << " of 0x" << std::hex << expected;
+                   << std::hex << "0x" << actual << " is not within " << std::dec << tol << " of 0x"
+                   << std::hex << expected;
     return ::testing::AssertionSuccess();
 }
 
@@ -59,12 +59,16 @@ TEST(BitmapDataPixels, EveryPixelOfANewBitmapOrACloneIsSetOnce) {
                 if (p[size_t(y) * (b.stride() / 4) + x] != raw) return false;
         return true;
     };
-    struct Case { bool transparent; uint32_t fill; uint32_t raw; };
+    struct Case {
+        bool transparent;
+        uint32_t fill;
+        uint32_t raw;
+    };
     const Case cases[] = {
-        {true, 0x00FFFFFF, 0},                      // clear: alpha 0 whatever the colour
+        {true, 0x00FFFFFF, 0},  // clear: alpha 0 whatever the colour
         {true, 0, 0},
-        {true, 0x80FF0000, 0x80800000},             // premultiplied
-        {false, 0x00123456, 0xFF123456},            // opaque: alpha forced to 0xFF
+        {true, 0x80FF0000, 0x80800000},   // premultiplied
+        {false, 0x00123456, 0xFF123456},  // opaque: alpha forced to 0xFF
         {false, 0, 0xFF000000},
     };
     for (auto [w, h] : {std::pair{7, 5}, std::pair{1200, 800}}) {
@@ -300,9 +304,17 @@ TEST(BitmapDataDamage, TheContentOfACopyGoesWithTheFirstChange) {
         bool changes;
     };
     const Case cases[] = {
-        {"fillRect", [](BitmapData& b) { b.fillRect({1, 1, 2, 2}, 0xFF00FF00); }, true},
+        {"fillRect",
+         [](BitmapData& b) {
+             b.fillRect({1, 1, 2, 2}, 0xFF00FF00);
+         },
+         true},
         {"setPixel32", [](BitmapData& b) { b.setPixel32(0, 0, 0xFFFFFFFF); }, true},
-        {"copyPixels", [&](BitmapData& b) { b.copyPixels(*dot, dot->rect(), {3, 3}); }, true},
+        {"copyPixels",
+         [&](BitmapData& b) {
+             b.copyPixels(*dot, dot->rect(), {3, 3});
+         },
+         true},
         {"draw a bitmap", [&](BitmapData& b) { b.draw(*dot, Matrix(1, 0, 0, 1, 5, 5)); }, true},
         {"draw a display object", [&](BitmapData& b) { b.draw(*sprite); }, true},
         {"markDirty",
@@ -311,7 +323,11 @@ TEST(BitmapDataDamage, TheContentOfACopyGoesWithTheFirstChange) {
              b.markDirty({0, 0, 1, 1});
          },
          true},
-        {"clearing where nothing is", [](BitmapData& b) { b.fillRect({8, 8, 2, 2}, 0); }, false},
+        {"clearing where nothing is",
+         [](BitmapData& b) {
+             b.fillRect({8, 8, 2, 2}, 0);
+         },
+         false},
         {"drawing nothing", [&](BitmapData& b) { b.draw(clear); }, false},
     };
     for (const Case& c : cases) {

@@ -60,8 +60,12 @@ struct Scene {
     }
 
     void step(std::mt19937& rng) {
-        auto pick = [&](size_t n) { return size_t(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
-        auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+        auto pick = [&](size_t n) {
+            return size_t(std::uniform_int_distribution<size_t>(0, n - 1)(rng));
+        };
+        auto real = [&](double lo, double hi) {
+            return std::uniform_real_distribution<double>(lo, hi)(rng);
+        };
         auto coord = [&](double lo, double hi) {
             double v = real(lo, hi);
             return pick(3) == 0 ? v : std::floor(v);  // mostly whole pixels
@@ -73,9 +77,15 @@ struct Scene {
                 b->setY(coord(-20, H));
                 break;
             }
-            case 1: bitmaps[pick(bitmaps.size())]->setAlpha(pick(3) * 0.5); break;
-            case 2: bitmaps[pick(bitmaps.size())]->setVisible(pick(2) == 0); break;
-            case 3: layers[pick(layers.size())]->fillRect(layers[0]->rect(), 0x00FFFFFF); break;
+            case 1:
+                bitmaps[pick(bitmaps.size())]->setAlpha(pick(3) * 0.5);
+                break;
+            case 2:
+                bitmaps[pick(bitmaps.size())]->setVisible(pick(2) == 0);
+                break;
+            case 3:
+                layers[pick(layers.size())]->fillRect(layers[0]->rect(), 0x00FFFFFF);
+                break;
             case 4:
             case 5: {  // draw a stamp into a layer
                 Matrix m;
@@ -102,7 +112,9 @@ struct Scene {
                 if (b->parent()) b->parent()->removeChild(b);
                 break;
             }
-            case 8: bitmaps[pick(bitmaps.size())]->setBitmapData(stamps[pick(stamps.size())]); break;
+            case 8:
+                bitmaps[pick(bitmaps.size())]->setBitmapData(stamps[pick(stamps.size())]);
+                break;
             case 9: {  // scale
                 auto& b = bitmaps[pick(bitmaps.size())];
                 b->setScaleX(real(0.3, 2.5));
@@ -111,8 +123,9 @@ struct Scene {
             }
             case 10: {  // reorder
                 if (stage.numChildren() > 1)
-                    stage.setChildIndex(stage.getChildAt(int(pick(size_t(stage.numChildren())))).get(),
-                                        int(pick(size_t(stage.numChildren()))));
+                    stage.setChildIndex(
+                        stage.getChildAt(int(pick(size_t(stage.numChildren())))).get(),
+                        int(pick(size_t(stage.numChildren()))));
                 break;
             }
             case 11: {  // pixel-level changes to a shared stamp
@@ -176,13 +189,15 @@ TEST_P(DamageSequence, ComposingDamageOnlyEqualsAFullRender) {
     EXPECT_LT(composedArea, size_t(60) * W * H);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, DamageSequence, ::testing::Values(1u, 2u, 3u, 7u, 42u, 1234u, 99991u, 31337u));
+INSTANTIATE_TEST_SUITE_P(Seeds, DamageSequence,
+                         ::testing::Values(1u, 2u, 3u, 7u, 42u, 1234u, 99991u, 31337u));
 
 TEST(StageDamage, ClearingALayerOfTwentyDropsComposesAboutTwentyDropSizedRects) {
     Stage stage(1200, 800, 0xFFFFFF);
     std::vector<std::shared_ptr<BitmapData>> layers;
     for (int i = 0; i < 5; ++i) {
-        layers.push_back(std::make_shared<BitmapData>(1200, 800, true, i == 0 ? 0xFF808080 : 0x00FFFFFF));
+        layers.push_back(
+            std::make_shared<BitmapData>(1200, 800, true, i == 0 ? 0xFF808080 : 0x00FFFFFF));
         stage.addChild(std::make_shared<Bitmap>(layers.back()));
     }
     BitmapData drop(4, 24, true, 0xC08080FF);

@@ -79,7 +79,7 @@ TEST(DisplayContainer, ChildrenOrderLookupAndMoves) {
     root->addChild(dupe);
     b->addChild(nested);
 
-    EXPECT_EQ(root->getChildByName(u"a"), a);          // first match
+    EXPECT_EQ(root->getChildByName(u"a"), a);           // first match
     EXPECT_EQ(root->getChildByName(u"deep"), nullptr);  // direct children only
     EXPECT_EQ(b->getChildByName(u"deep"), nested);
     EXPECT_TRUE(root->contains(nested.get()));
@@ -132,7 +132,8 @@ TEST(DisplayContainer, AddedAndRemovedFromStageReachEveryDescendant) {
 
     stage.removeChild(parent);
     // Still on the stage while told it leaves.
-    EXPECT_EQ(log, (std::vector<std::string>{"removedFromStage:parent+", "removedFromStage:child+"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"removedFromStage:parent+", "removedFromStage:child+"}));
     EXPECT_EQ(child->stage(), nullptr);
     EXPECT_EQ(late->stage(), nullptr);
 }
@@ -200,7 +201,8 @@ TEST(DisplayRendering, AutoSnappingKeepsUnscaledBitmapsCrisp) {
         stage.addChild(b);
         auto shot = stage.renderToBitmap();
         // Crisp: the left edge lands on pixel 10, fully black.
-        bool crisp = shot->getPixel32(10, 1) == 0xFF000000u && shot->getPixel32(9, 1) == 0xFFFFFFFFu;
+        bool crisp =
+            shot->getPixel32(10, 1) == 0xFF000000u && shot->getPixel32(9, 1) == 0xFFFFFFFFu;
         EXPECT_EQ(crisp, c.crisp) << int(c.snapping) << " x" << c.scale;
     }
 }

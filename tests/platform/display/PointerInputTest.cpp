@@ -27,14 +27,13 @@ struct Recorder {
     std::vector<std::string> log;
     void watch(DisplayObject& o, const std::string& name) {
         names.emplace_back(&o, name);
-        for (const char16_t* type : {MouseEvent::MOUSE_OVER, MouseEvent::MOUSE_OUT,
-                                     MouseEvent::MOUSE_DOWN, MouseEvent::MOUSE_UP,
-                                     MouseEvent::CLICK}) {
-            o.addEventListener(type, ListenerId::fromToken(ListenerId::newToken()),
-                               [this, &o](Event& e) {
-                                   log.push_back(toUtf8(e.type()) + ":" + nameOf(&o) + "<" +
-                                                 nameOf(e.target()));
-                               });
+        for (const char16_t* type :
+             {MouseEvent::MOUSE_OVER, MouseEvent::MOUSE_OUT, MouseEvent::MOUSE_DOWN,
+              MouseEvent::MOUSE_UP, MouseEvent::CLICK}) {
+            o.addEventListener(
+                type, ListenerId::fromToken(ListenerId::newToken()), [this, &o](Event& e) {
+                    log.push_back(toUtf8(e.type()) + ":" + nameOf(&o) + "<" + nameOf(e.target()));
+                });
         }
     }
     std::string nameOf(const void* p) const {
@@ -63,11 +62,11 @@ TEST(PointerInput, ClickOnBitmapInsideSpriteTargetsTheSpriteAndBubbles) {
                              [&](Event& e) { localX = static_cast<MouseEvent&>(e).localX; });
     stage.pointerDown(55, 5);
     stage.pointerUp(55, 5);
-    EXPECT_EQ(rec.log, (std::vector<std::string>{
-                           "mouseOver:sprite<sprite", "mouseOver:stage<sprite",
-                           "mouseDown:sprite<sprite", "mouseDown:stage<sprite",
-                           "mouseUp:sprite<sprite", "mouseUp:stage<sprite",
-                           "click:sprite<sprite", "click:stage<sprite"}));
+    EXPECT_EQ(rec.log,
+              (std::vector<std::string>{"mouseOver:sprite<sprite", "mouseOver:stage<sprite",
+                                        "mouseDown:sprite<sprite", "mouseDown:stage<sprite",
+                                        "mouseUp:sprite<sprite", "mouseUp:stage<sprite",
+                                        "click:sprite<sprite", "click:stage<sprite"}));
     EXPECT_DOUBLE_EQ(localX, 5);
 }
 
@@ -106,9 +105,9 @@ TEST(PointerInput, MovingBetweenChildrenOfOneSpriteGivesItOutThenOver) {
     stage.pointerMove(5, 5);
     rec.log.clear();
     stage.pointerMove(25, 5);
-    EXPECT_EQ(rec.log, (std::vector<std::string>{"mouseOut:left<left", "mouseOut:parent<left",
-                                                 "mouseOver:right<right",
-                                                 "mouseOver:parent<right"}));
+    EXPECT_EQ(rec.log,
+              (std::vector<std::string>{"mouseOut:left<left", "mouseOut:parent<left",
+                                        "mouseOver:right<right", "mouseOver:parent<right"}));
     rec.log.clear();
     stage.pointerMove(26, 6);  // same target: nothing new
     stage.pointerMove(100, 100);
@@ -185,7 +184,10 @@ TEST(PointerInput, ListenerRemovingTheTargetDuringDispatchIsSafe) {
     stage.addChild(s);
     int after = 0;
     s->addEventListener(MouseEvent::MOUSE_DOWN, ListenerId::fromToken(ListenerId::newToken()),
-                        [&](Event&) { stage.removeChild(s); s.reset(); });
+                        [&](Event&) {
+                            stage.removeChild(s);
+                            s.reset();
+                        });
     stage.addEventListener(MouseEvent::MOUSE_DOWN, ListenerId::fromToken(ListenerId::newToken()),
                            [&](Event&) { ++after; });
     stage.pointerDown(5, 5);

@@ -33,7 +33,8 @@ std::shared_ptr<BitmapData> picture(int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint32_t r = uint32_t(x * 255 / (w - 1)), g = uint32_t(y * 255 / (h - 1));
-            uint32_t c = (x % 16 == 0 || y % 16 == 0) ? 0xFFFFFFFFu : (0xFF000000u | r << 16 | g << 8 | 0x60);
+            uint32_t c = (x % 16 == 0 || y % 16 == 0) ? 0xFFFFFFFFu
+                                                      : (0xFF000000u | r << 16 | g << 8 | 0x60);
             b->setPixel32(x, y, c);
         }
     return b;
@@ -48,7 +49,8 @@ std::shared_ptr<Stage> smallTree() {
     BitmapData dot(6, 6, true, 0xFFFFFF00);
     dot.fillRect({2, 2, 2, 2}, 0xFF000000);
     for (int i = 0; i < 6; ++i)
-        layer->draw(dot, Matrix(1, 0, 0, 1, 10 + i * 18, 70), ColorTransform(1, 1, 1, 0.2 + i * 0.16));
+        layer->draw(dot, Matrix(1, 0, 0, 1, 10 + i * 18, 70),
+                    ColorTransform(1, 1, 1, 0.2 + i * 0.16));
     layer->fillRect({0, 0, 128, 6}, 0x800000FF);
     stage->addChild(std::make_shared<Bitmap>(layer));
 
@@ -81,7 +83,8 @@ TEST(Screenshot, SmallTreeMatchesTheReference) {
     std::string png = shot->encodePng();
     writeFile(std::filesystem::path(Q2_BINARY_DIR) / "screenshots" / "small_tree.png", png);
 
-    auto referencePath = std::filesystem::path(Q2_SOURCE_DIR) / "tests/platform/display/reference/small_tree.png";
+    auto referencePath =
+        std::filesystem::path(Q2_SOURCE_DIR) / "tests/platform/display/reference/small_tree.png";
     if (std::getenv("Q2_UPDATE_REFERENCE")) writeFile(referencePath, png);
     auto reference = BitmapData::fromBytes(readFile(referencePath));
     ASSERT_TRUE(reference) << "missing reference " << referencePath;
@@ -92,7 +95,8 @@ TEST(Screenshot, SmallTreeMatchesTheReference) {
         for (int x = 0; x < shot->width(); ++x) {
             uint32_t a = shot->getPixel32(x, y), b = reference->getPixel32(x, y);
             int d = 0;
-            for (int s : {24, 16, 8, 0}) d = std::max(d, std::abs(int((a >> s) & 255) - int((b >> s) & 255)));
+            for (int s : {24, 16, 8, 0})
+                d = std::max(d, std::abs(int((a >> s) & 255) - int((b >> s) & 255)));
             worst = std::max(worst, d);
             if (d > 2) ++bad;
         }

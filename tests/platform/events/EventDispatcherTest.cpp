@@ -15,7 +15,7 @@ namespace {
 
 // A dispatcher with a settable bubbling parent.
 class Node : public EventDispatcher {
-public:
+  public:
     explicit Node(std::string name, Node* parent = nullptr) : name(std::move(name)), up(parent) {}
     std::string name;
     Node* up;
@@ -24,7 +24,7 @@ public:
     void onMouse(plat::MouseEvent& e) { lastX = e.stageX; }
     double lastX = 0;
 
-protected:
+  protected:
     EventDispatcher* eventParent() const override { return up; }
 };
 
@@ -124,7 +124,8 @@ TEST(EventDispatcher, StopImmediateSkipsRemainingListeners) {
     int after = 0;
     n.addEventListener(u"x", ListenerId::fromToken(ListenerId::newToken()),
                        [](Event& e) { e.stopImmediatePropagation(); });
-    n.addEventListener(u"x", ListenerId::fromToken(ListenerId::newToken()), [&](Event&) { ++after; });
+    n.addEventListener(u"x", ListenerId::fromToken(ListenerId::newToken()),
+                       [&](Event&) { ++after; });
     Event e(u"x");
     n.dispatchEvent(e);
     EXPECT_EQ(after, 0);
@@ -155,7 +156,8 @@ TEST(EventDispatcher, DispatcherDestroyedByItsOwnListenerIsSafe) {
     Node* raw = doomed.get();
     raw->addEventListener(u"x", ListenerId::fromToken(ListenerId::newToken()),
                           [&](Event&) { doomed.reset(); });
-    raw->addEventListener(u"x", ListenerId::fromToken(ListenerId::newToken()), [&](Event&) { ++later; });
+    raw->addEventListener(u"x", ListenerId::fromToken(ListenerId::newToken()),
+                          [&](Event&) { ++later; });
     Event e(u"x");
     raw->dispatchEvent(e);
     EXPECT_EQ(later, 0);

@@ -71,7 +71,8 @@ TEST(BitmapDataCodec, PngRoundTripJpegAndBrokenBytes) {
     EXPECT_EQ(drop->height(), 24);
     EXPECT_TRUE(drop->transparent());
     EXPECT_EQ(drop->getPixel32(0, 0) >> 24, 0u);
-    EXPECT_TRUE(near(drop->getPixel32(2, 12), 0x52E4EEFF, 3)) << std::hex << drop->getPixel32(2, 12);
+    EXPECT_TRUE(near(drop->getPixel32(2, 12), 0x52E4EEFF, 3))
+        << std::hex << drop->getPixel32(2, 12);
 
     EXPECT_EQ(BitmapData::fromBytes(""), nullptr);
     EXPECT_EQ(BitmapData::fromBytes("not a picture at all"), nullptr);
@@ -116,8 +117,8 @@ std::string announcing(std::string jpeg, unsigned w, unsigned h) {
 // A GIF whose screen and first image are w x h, with one pixel of data.
 std::string gifOf(unsigned w, unsigned h) {
     std::string g = "GIF89a" + le16(w) + le16(h) + std::string("\x80\x00\x00", 3);
-    g += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);               // two colours
-    g += std::string("\x21\xF9\x04\x00\x00\x00\x00\x00", 8);        // an extension first
+    g += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);          // two colours
+    g += std::string("\x21\xF9\x04\x00\x00\x00\x00\x00", 8);  // an extension first
     g += "\x2C" + le16(0) + le16(0) + le16(w) + le16(h) + std::string(1, '\0');
     g += std::string("\x02\x02\x44\x01\x00\x3B", 6);
     return g;
@@ -159,7 +160,8 @@ TEST(BitmapDataCodec, AnnouncedSizesOverTheLimitsAreRefused) {
         {"BMP 16384 x -16384", bmpOf(16384, -16384)},
         {"BMP -5 x 5", bmpOf(-5, 5)},
         {"GIF without an image", gifOf(4, 4).substr(0, 13 + 6)},
-        {"a TGA: no header is read for it", std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\xFF\xFF\xFF\xFF\x20\0", 18)},
+        {"a TGA: no header is read for it",
+         std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\xFF\xFF\xFF\xFF\x20\0", 18)},
     };
     for (const Case& c : cases) EXPECT_EQ(BitmapData::fromBytes(c.bytes), nullptr) << c.what;
     ASSERT_TRUE(BitmapData::sizeAllowed(8192, 4096));
@@ -200,15 +202,18 @@ std::string pngOf(int colorType, int depth, int width, const std::string& row,
         out += std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
         const std::string typed = std::string(type, 4) + body;
         out += typed;
-        const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size())));
+        const uint32_t crc =
+            uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size())));
         out += std::string{char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
     };
-    chunk("IHDR", std::string{0, 0, 0, char(width), 0, 0, 0, 1, char(depth), char(colorType), 0, 0, 0});
+    chunk("IHDR",
+          std::string{0, 0, 0, char(width), 0, 0, 0, 1, char(depth), char(colorType), 0, 0, 0});
     if (!palette.empty()) chunk("PLTE", palette);
     if (!transparency.empty()) chunk("tRNS", transparency);
     uLongf size = compressBound(uLong(row.size()));
     std::string packed(size, '\0');
-    compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(row.data()), uLong(row.size()));
+    compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+             reinterpret_cast<const Bytef*>(row.data()), uLong(row.size()));
     packed.resize(size);
     chunk("IDAT", packed);
     chunk("IEND", "");
@@ -234,20 +239,35 @@ TEST(BitmapDataCodec, PngKindsComeOutAsArgb) {
         std::vector<uint32_t> pixels;
     };
     const std::vector<Case> cases = {
-        {"grey, 1 bit", pngOf(0, 1, 4, bytesOf({0, 0xA0})), false,
+        {"grey, 1 bit",
+         pngOf(0, 1, 4, bytesOf({0, 0xA0})),
+         false,
          {0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFF000000}},
-        {"grey, 16 bits", pngOf(0, 16, 2, bytesOf({0, 0xFF, 0xFF, 0x80, 0x00})), false,
+        {"grey, 16 bits",
+         pngOf(0, 16, 2, bytesOf({0, 0xFF, 0xFF, 0x80, 0x00})),
+         false,
          {0xFFFFFFFF, 0xFF808080}},
-        {"grey with a key", pngOf(0, 8, 2, bytesOf({0, 0x80, 0x40}), "", bytesOf({0, 0x80})), true,
+        {"grey with a key",
+         pngOf(0, 8, 2, bytesOf({0, 0x80, 0x40}), "", bytesOf({0, 0x80})),
+         true,
          {0x00000000, 0xFF404040}},
         {"grey and alpha", pngOf(4, 8, 1, bytesOf({0, 0xFF, 0x80})), true, {0x80FFFFFF}},
         {"RGB", pngOf(2, 8, 1, bytesOf({0, 10, 20, 30})), false, {0xFF0A141E}},
-        {"RGB with a key", pngOf(2, 8, 2, bytesOf({0, 1, 2, 3, 10, 20, 30}), "", bytesOf({0, 1, 0, 2, 0, 3})),
-         true, {0x00000000, 0xFF0A141E}},
-        {"RGBA, 16 bits", pngOf(6, 16, 1, bytesOf({0, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF})), true, {0xFFFF0000}},
-        {"palette with alpha", pngOf(3, 8, 2, bytesOf({0, 0, 1}), bytesOf({255, 0, 0, 0, 255, 0}), bytesOf({0x80})),
-         true, {0x80FF0000, 0xFF00FF00}},
-        {"palette, 2 bits", pngOf(3, 2, 3, bytesOf({0, 0x18}), bytesOf({0, 0, 0, 0, 0, 255, 255, 255, 255})), true,
+        {"RGB with a key",
+         pngOf(2, 8, 2, bytesOf({0, 1, 2, 3, 10, 20, 30}), "", bytesOf({0, 1, 0, 2, 0, 3})),
+         true,
+         {0x00000000, 0xFF0A141E}},
+        {"RGBA, 16 bits",
+         pngOf(6, 16, 1, bytesOf({0, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF})),
+         true,
+         {0xFFFF0000}},
+        {"palette with alpha",
+         pngOf(3, 8, 2, bytesOf({0, 0, 1}), bytesOf({255, 0, 0, 0, 255, 0}), bytesOf({0x80})),
+         true,
+         {0x80FF0000, 0xFF00FF00}},
+        {"palette, 2 bits",
+         pngOf(3, 2, 3, bytesOf({0, 0x18}), bytesOf({0, 0, 0, 0, 0, 255, 255, 255, 255})),
+         true,
          {0xFF000000, 0xFF0000FF, 0xFFFFFFFF}},
     };
     for (const Case& c : cases) {
@@ -257,13 +277,15 @@ TEST(BitmapDataCodec, PngKindsComeOutAsArgb) {
         EXPECT_EQ(picture->height(), 1) << c.what;
         EXPECT_EQ(picture->transparent(), c.transparent) << c.what;
         for (size_t x = 0; x < c.pixels.size(); ++x)
-            EXPECT_TRUE(near(picture->getPixel32(int(x), 0), c.pixels[x], 2)) << c.what << ", pixel " << x;
+            EXPECT_TRUE(near(picture->getPixel32(int(x), 0), c.pixels[x], 2))
+                << c.what << ", pixel " << x;
     }
     // A CRC fault in the image data, or bytes ending inside it, fail without a picture.
     std::string broken = cases[4].png;
     broken[broken.find("IDAT") + 6] ^= 0x55;
     EXPECT_EQ(BitmapData::fromBytes(broken), nullptr);
-    EXPECT_EQ(BitmapData::fromBytes(cases[4].png.substr(0, cases[4].png.find("IDAT") + 8)), nullptr);
+    EXPECT_EQ(BitmapData::fromBytes(cases[4].png.substr(0, cases[4].png.find("IDAT") + 8)),
+              nullptr);
 }
 
 // An Adobe CMYK JPEG (APP14, transform 2) of orange, made with ImageMagick. Its four channels

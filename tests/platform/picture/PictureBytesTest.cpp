@@ -15,9 +15,7 @@ using plat::BitmapData;
 
 namespace {
 
-std::string be32(uint32_t v) {
-    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
+std::string be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 
 // A chunk with a CRC of 0: the reader only warns about a wrong CRC on an ancillary chunk.
 std::string chunk(uint32_t length, const std::string& type, const std::string& data) {
@@ -44,12 +42,16 @@ Parts parts() {
     size_t at = 8;
     while (at + 12 <= png.size()) {
         const auto* u = reinterpret_cast<const unsigned char*>(png.data() + at);
-        const size_t length = (size_t(u[0]) << 24) | (size_t(u[1]) << 16) | (size_t(u[2]) << 8) | u[3];
+        const size_t length =
+            (size_t(u[0]) << 24) | (size_t(u[1]) << 16) | (size_t(u[2]) << 8) | u[3];
         const std::string whole = png.substr(at, 12 + length);
         const std::string type = png.substr(at + 4, 4);
-        if (type == "IHDR") p.ihdr = whole;
-        else if (type == "IDAT") p.idat += whole;
-        else if (type == "IEND") p.iend = whole;
+        if (type == "IHDR")
+            p.ihdr = whole;
+        else if (type == "IDAT")
+            p.idat += whole;
+        else if (type == "IEND")
+            p.iend = whole;
         at += 12 + length;
     }
     return p;
@@ -120,9 +122,12 @@ TEST(BitmapDataPictureBytes, APngChunkRunningPastTheEndIsRefusedAndAMissingEndIs
     } cases[] = {
         {"whole", head + p.idat + p.iend, true},
         {"no end chunk", head + p.idat, true},
-        {"an ancillary chunk after the image data announcing 1 MiB", head + p.idat + chunk(1 << 20, "tIME", time), true},
-        {"an ancillary chunk announcing 1 MiB ends the bytes", head + chunk(1 << 20, "tEXt", "a\0b"), false},
-        {"a chunk announcing 1 GiB before the image data", head + chunk(0x40000007, "tIME", time) + p.idat + p.iend, false},
+        {"an ancillary chunk after the image data announcing 1 MiB",
+         head + p.idat + chunk(1 << 20, "tIME", time), true},
+        {"an ancillary chunk announcing 1 MiB ends the bytes",
+         head + chunk(1 << 20, "tEXt", "a\0b"), false},
+        {"a chunk announcing 1 GiB before the image data",
+         head + chunk(0x40000007, "tIME", time) + p.idat + p.iend, false},
         {"no image data", head + chunk(3, "tEXt", std::string("a\0b", 3)), false},
         {"the bytes end inside a chunk header", head + be32(7) + "tI", false},
         {"only the signature and the header", head, false},

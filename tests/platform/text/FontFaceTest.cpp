@@ -1,6 +1,4 @@
 // The private text engine on its own: faces, shaping, line layout and glyph rasterising.
-#include "platform/text/FontFace.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 #include <fstream>
 
 #include "platform/text/Font.h"
+#include "platform/text/FontFace.h"
 #include "platform/text/TextLayout.h"
 
 namespace {
@@ -42,7 +41,10 @@ TEST(FontFace, RefusesMissingAndNonFontFiles) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);  // opened without waiting for a writer
     std::ofstream{huge};
     std::filesystem::resize_file(huge, plat::Font::kMaxFileBytes + 1);  // sparse
-    struct Case { std::string path; const char* reason; };
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
     const Case cases[] = {{"/nonexistent/dir/none.ttf", "cannot open"},
                           {junk, "is not a font"},
                           {empty, "is not a font"},
@@ -122,9 +124,12 @@ TEST(FontFace, AQuarterPixelPenMovesTheInkByAQuarterPixel) {
 
 TEST(TextLayout, LinesBreakAtCrLfAndCrLf) {
     auto face = mincho();
-    struct Case { plat::String text; int lines; };
-    const Case cases[] = {{u"", 1}, {u"a", 1}, {u"a\rb", 2}, {u"a\nb", 2}, {u"a\r\nb", 2},
-                          {u"a\r\rb", 3}, {u"a\r", 2}};
+    struct Case {
+        plat::String text;
+        int lines;
+    };
+    const Case cases[] = {{u"", 1},       {u"a", 1},      {u"a\rb", 2}, {u"a\nb", 2},
+                          {u"a\r\nb", 2}, {u"a\r\rb", 3}, {u"a\r", 2}};
     TextLayout one;
     one.run(face.get(), u"a", {24});
     for (const Case& c : cases) {

@@ -1,7 +1,6 @@
-#include "platform/text/Font.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/text/Font.h"
 #include "platform/text/FontFace.h"
 
 namespace {
@@ -11,7 +10,7 @@ using plat::Font;
 const plat::String kMincho = plat::fromUtf8(Q2_FONT_MINCHO);
 
 class MinchoAsset : public Font {
-public:
+  public:
     MinchoAsset() : Font(u"BIZ UDPMincho", kMincho) {}
 };
 

@@ -1,6 +1,6 @@
-#include "platform/text/StyleSheet.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/text/StyleSheet.h"
 
 namespace {
 
@@ -8,9 +8,10 @@ using plat::StyleSheet;
 
 TEST(StyleSheet, ParsesRulesIntoCamelCasedStyles) {
     StyleSheet s;
-    s.parseCSS(u"/* heading */ H1, .note { font-size: 24px; COLOR : #123 ; }\n"
-               u"p{font-family:'BIZ UDPMincho', serif;margin-left:4}\n"
-               u"h1 { letter-spacing: 2 }");
+    s.parseCSS(
+        u"/* heading */ H1, .note { font-size: 24px; COLOR : #123 ; }\n"
+        u"p{font-family:'BIZ UDPMincho', serif;margin-left:4}\n"
+        u"h1 { letter-spacing: 2 }");
     const std::vector<plat::String> names{u"h1", u".note", u"p"};
     EXPECT_EQ(s.styleNames(), names);
     auto h1 = s.getStyle(u"H1");
@@ -27,8 +28,14 @@ TEST(StyleSheet, ParsesRulesIntoCamelCasedStyles) {
 }
 
 TEST(StyleSheet, MalformedTextNeverStopsTheRest) {
-    const plat::String inputs[] = {u"", u"{}", u"p {", u"p { color }", u"p { : red }",
-                                   u"/* open comment", u"}}}{{{", u"p { color: #zzzzzz; font-size: big }"};
+    const plat::String inputs[] = {u"",
+                                   u"{}",
+                                   u"p {",
+                                   u"p { color }",
+                                   u"p { : red }",
+                                   u"/* open comment",
+                                   u"}}}{{{",
+                                   u"p { color: #zzzzzz; font-size: big }"};
     for (const auto& css : inputs) {
         StyleSheet s;
         s.parseCSS(css);

@@ -1,5 +1,3 @@
-#include "platform/text/TextField.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +8,7 @@
 #include "platform/text/Font.h"
 #include "platform/text/FontFace.h"
 #include "platform/text/StyleSheet.h"
+#include "platform/text/TextField.h"
 
 namespace {
 
@@ -105,7 +104,11 @@ TEST(TextField, JapaneseCharacterInksOnlyItsBox) {
 TEST(TextField, AutoSizedFieldGrowsWithTextSpacingAndMargin) {
     const double base = field(u"\u3042\u3044")->width();
     const double one = field(u"\u3042")->textWidth();
-    struct Case { std::shared_ptr<TextField> f; double expected; const char* what; };
+    struct Case {
+        std::shared_ptr<TextField> f;
+        double expected;
+        const char* what;
+    };
     const Case cases[] = {
         {field(u"\u3042\u3044\u3042"), base + one, "one more character"},
         {field(u"\u3042\u3044", 24, 0, 5), base + 2 * 5, "spacing after every character"},
@@ -119,7 +122,8 @@ TEST(TextField, AutoSizedFieldGrowsWithTextSpacingAndMargin) {
 }
 
 TEST(TextField, AutoSizeKeepsItsAnchor) {
-    for (auto mode : {TextFieldAutoSize::LEFT, TextFieldAutoSize::RIGHT, TextFieldAutoSize::CENTER}) {
+    for (auto mode :
+         {TextFieldAutoSize::LEFT, TextFieldAutoSize::RIGHT, TextFieldAutoSize::CENTER}) {
         TextField f;
         f.setX(200);
         f.setTextFormat(TextFormat(u"BIZ UDPMincho", 20.0));
@@ -128,9 +132,14 @@ TEST(TextField, AutoSizeKeepsItsAnchor) {
         const double w = f.width();
         EXPECT_NEAR(w, f.textWidth() + 4, 1e-9);
         switch (mode) {
-            case TextFieldAutoSize::LEFT: EXPECT_EQ(f.x(), 200); break;
-            case TextFieldAutoSize::RIGHT: EXPECT_NEAR(f.x() + w, 300, 1e-9); break;
-            default: EXPECT_NEAR(f.x() + w / 2, 250, 1e-9);
+            case TextFieldAutoSize::LEFT:
+                EXPECT_EQ(f.x(), 200);
+                break;
+            case TextFieldAutoSize::RIGHT:
+                EXPECT_NEAR(f.x() + w, 300, 1e-9);
+                break;
+            default:
+                EXPECT_NEAR(f.x() + w / 2, 250, 1e-9);
         }
         f.setText(u"abcdef");  // keeps following the text
         EXPECT_GT(f.width(), w);
@@ -162,8 +171,9 @@ TEST(TextField, WordWrapKeepsEveryLineWithinTheWidth) {
     f.setWordWrap(true);
     f.setWidth(90);
     f.setHeight(400);
-    f.setText(u"Word wrap keeps every line of this sentence inside the field. "
-              u"\u3053\u308c\u306f\u65e5\u672c\u8a9e\u306e\u6587\u3067\u3059\u3002");
+    f.setText(
+        u"Word wrap keeps every line of this sentence inside the field. "
+        u"\u3053\u308c\u306f\u65e5\u672c\u8a9e\u306e\u6587\u3067\u3059\u3002");
     EXPECT_GT(f.numLines(), 4);
     EXPECT_LE(f.textWidth(), 90 - 4 + 1e-9);
     const Ink ink = drawn(f, Matrix(), 300, 400);
@@ -206,7 +216,10 @@ TEST(TextField, SettingWidthDoesNotScaleTheText) {
 }
 
 TEST(TextField, AlignmentPlacesLinesInAFixedBox) {
-    struct Case { plat::TextFormatAlign align; double centre; };
+    struct Case {
+        plat::TextFormatAlign align;
+        double centre;
+    };
     // Box 200 wide: text area from 2 to 198, less the 10-pixel right margin.
     const Case cases[] = {{plat::TextFormatAlign::LEFT, -1},
                           {plat::TextFormatAlign::CENTER, (2 + 188) / 2.0},
@@ -222,9 +235,12 @@ TEST(TextField, AlignmentPlacesLinesInAFixedBox) {
         f.setText(u"\u6c38\u6c38");
         const Ink ink = drawn(f, Matrix(), 220, 40);
         ASSERT_TRUE(ink.any());
-        if (c.centre == -1) EXPECT_NEAR(ink.minX, 2, 2);
-        else if (c.centre == -2) EXPECT_NEAR(ink.maxX, 188, 2);
-        else EXPECT_NEAR((ink.minX + ink.maxX) / 2.0, c.centre, 2);
+        if (c.centre == -1)
+            EXPECT_NEAR(ink.minX, 2, 2);
+        else if (c.centre == -2)
+            EXPECT_NEAR(ink.maxX, 188, 2);
+        else
+            EXPECT_NEAR((ink.minX + ink.maxX) / 2.0, c.centre, 2);
     }
 }
 
@@ -313,8 +329,7 @@ TEST(TextField, ColourUsesTheLowBitsAndAlphaComesFromTheTransform) {
         for (int x = 0; x < 60; ++x) blue |= a.getPixel32(x, y) == 0xFF0000FF;
     }
     EXPECT_TRUE(blue);
-    const Ink half = drawn(*field(u"\u6c38"), Matrix(), 60, 60,
-                           plat::ColorTransform(1, 1, 1, 0.5));
+    const Ink half = drawn(*field(u"\u6c38"), Matrix(), 60, 60, plat::ColorTransform(1, 1, 1, 0.5));
     EXPECT_NEAR(half.maxAlpha, 128, 1);
 }
 
@@ -399,9 +414,10 @@ TEST(TextField, WritesPropertiesByName) {
 
 TEST(TextField, StyleSheetStylesThePlainText) {
     auto sheet = std::make_shared<plat::StyleSheet>();
-    sheet->parseCSS(u"* { color: #0000ff; font-size: 10 }\n"
-                    u"body { margin-left: 6px; color: #00ff00 }\n"
-                    u"p { color: #FF0000; font-size: 30px; letter-spacing: 2; text-align: center }");
+    sheet->parseCSS(
+        u"* { color: #0000ff; font-size: 10 }\n"
+        u"body { margin-left: 6px; color: #00ff00 }\n"
+        u"p { color: #FF0000; font-size: 30px; letter-spacing: 2; text-align: center }");
     auto f = field(u"ab");
     f->setStyleSheet(sheet);
     const TextFormat fmt = f->getTextFormat();

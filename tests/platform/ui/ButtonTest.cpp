@@ -1,5 +1,3 @@
-#include "platform/ui/Button.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +7,7 @@
 #include "platform/display/Stage.h"
 #include "platform/events/MouseEvent.h"
 #include "platform/text/TextField.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Skin.h"
 
 namespace {
@@ -49,7 +48,11 @@ TEST(Button, ClickOnTheLabelTargetsTheButton) {
 TEST(Button, StateFollowsThePointer) {
     Scene s;
     const Point in = s.label();
-    struct Step { std::function<void()> act; ButtonState state; const char* what; };
+    struct Step {
+        std::function<void()> act;
+        ButtonState state;
+        const char* what;
+    };
     Stage& st = *s.stage;
     const Step steps[] = {
         {[&] { st.pointerMove(in.x, in.y); }, ButtonState::HOVER, "over"},
@@ -58,8 +61,11 @@ TEST(Button, StateFollowsThePointer) {
         {[&] { st.pointerMove(in.x, in.y); }, ButtonState::DOWN, "back while pressed"},
         {[&] { st.pointerUp(in.x, in.y); }, ButtonState::HOVER, "released"},
         {[&] { st.pointerDown(in.x, in.y); }, ButtonState::DOWN, "pressed again"},
-        {[&] { st.pointerMove(300, 250); st.pointerUp(300, 250); }, ButtonState::UP,
-         "released away"},
+        {[&] {
+             st.pointerMove(300, 250);
+             st.pointerUp(300, 250);
+         },
+         ButtonState::UP, "released away"},
         {[&] { st.pointerMove(in.x, in.y); }, ButtonState::HOVER, "over, not pressed"},
         {[&] { st.pointerLeave(); }, ButtonState::UP, "pointer left the window"},
     };
@@ -126,7 +132,9 @@ TEST(Button, SkinIsARoundedBoxThatDarkensWhenHoveredAndPressed) {
     Button b(u"");
     b.setWidth(60);
     b.setHeight(30);
-    auto brightness = [](uint32_t p) { return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF); };
+    auto brightness = [](uint32_t p) {
+        return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+    };
     auto render = [&](ButtonState state) {
         BitmapData bd(60, 30, true, 0);
         bd.draw(b);

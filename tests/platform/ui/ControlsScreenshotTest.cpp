@@ -19,7 +19,8 @@ namespace {
 
 using namespace plat;
 
-const std::string kReference = std::string(Q2_SOURCE_DIR) + "/tests/platform/ui/reference/controls.png";
+const std::string kReference =
+    std::string(Q2_SOURCE_DIR) + "/tests/platform/ui/reference/controls.png";
 const std::string kCandidate = std::string(Q2_BINARY_DIR) + "/screenshots/controls.png";
 
 std::shared_ptr<Stage> scene() {
@@ -35,8 +36,9 @@ std::shared_ptr<Stage> scene() {
     text->setBackground(true);
     text->setBackgroundColor(0xFFFFFF);
     text->setTextFormat(TextFormat(u"BIZ UDPMincho", 18.0, 0x202020u));
-    text->setText(u"\u96e8\u304c\u964d\u3063\u3066\u3044\u308b\u3002Rain is falling, "
-                  u"and the story goes on.");
+    text->setText(
+        u"\u96e8\u304c\u964d\u3063\u3066\u3044\u308b\u3002Rain is falling, "
+        u"and the story goes on.");
     stage->addChild(text);
 
     auto ok = std::make_shared<Button>(u"\u6b21\u3078 Next");

@@ -1,5 +1,3 @@
-#include "platform/ui/ScrollBar.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 #include "platform/display/Stage.h"
 #include "platform/events/Event.h"
 #include "platform/ui/HScrollBar.h"
+#include "platform/ui/ScrollBar.h"
 #include "platform/ui/VScrollBar.h"
 
 namespace {
@@ -52,9 +51,13 @@ TEST(ScrollBar, CodeSetsValuesAsGivenAndChangesAreDispatched) {
     bar.setSnapInterval(1);
     Changes changes;
     changes.watch(bar);
-    struct Case { double set; double value; bool change; };
-    const Case cases[] = {{3, 3, true},  {3, 3, false},   {3.4, 3.4, true}, {-5, -5, true},
-                          {99, 99, true}, {std::nan(""), 99, false}};
+    struct Case {
+        double set;
+        double value;
+        bool change;
+    };
+    const Case cases[] = {{3, 3, true},   {3, 3, false},  {3.4, 3.4, true},
+                          {-5, -5, true}, {99, 99, true}, {std::nan(""), 99, false}};
     size_t expected = 0;
     for (const Case& c : cases) {
         bar.setValue(c.set);
