@@ -2,37 +2,27 @@
 // message box attempted, so no helper program is started to show it.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <optional>
 #include <string>
 
 #include "platform/app/Application.h"
 #include "platform/app/VisibleDrivers.h"
+#include "tests/platform/app/TestEnvironment.h"
 
 namespace {
 
-const char* const kVariables[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY",
-                                  "XDG_RUNTIME_DIR", "PATH"};
-
 class FatalErrorTest : public ::testing::Test {
   protected:
-    std::map<std::string, std::optional<std::string>> saved;
+    testenv::SavedVariables env{
+        {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "PATH"}, {"PATH"}};
     std::filesystem::path dir;
     int socketFd = -1;
 
     void SetUp() override {
-        for (const char* name : kVariables) {
-            const char* v = std::getenv(name);
-            saved[name] = v ? std::optional<std::string>(v) : std::nullopt;
-            if (std::string(name) != "PATH") unsetenv(name);
-        }
         dir = std::filesystem::temp_directory_path() / ("q2-fatal-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir / "runtime");
         setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
@@ -40,22 +30,12 @@ class FatalErrorTest : public ::testing::Test {
     void TearDown() override {
         if (socketFd >= 0) ::close(socketFd);
         std::filesystem::remove_all(dir);
-        for (const auto& [name, value] : saved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
     }
 
     // A Unix socket that no compositor listens on: the file a Wayland socket would be.
     std::string deadSocket() {
         const std::string path = (dir / "runtime" / "wayland-3").string();
-        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        path.copy(addr.sun_path, sizeof addr.sun_path - 1);
-        EXPECT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        socketFd = testenv::boundSocket(path);
         return path;
     }
 
@@ -80,7 +60,7 @@ class FatalErrorTest : public ::testing::Test {
         std::ofstream(helper) << "#!/bin/sh\necho 'zenity ran' >&2\ntouch '" << ranMark().string()
                               << "'\n";
         std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
-        const std::string path = saved["PATH"].value_or("/usr/bin:/bin");
+        const std::string path = env.before("PATH").value_or("/usr/bin:/bin");
         setenv("PATH", (helper.parent_path().string() + ":" + path).c_str(), 1);
     }
 };

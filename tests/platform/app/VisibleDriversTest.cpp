@@ -2,36 +2,26 @@
 // the user named, or a start-up error that names the display.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <optional>
 #include <string>
 
 #include "platform/app/VisibleDrivers.h"
 #include "platform/core/Error.h"
+#include "tests/platform/app/TestEnvironment.h"
 
 namespace {
 
-const char* const kVariables[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY",
-                                  "XDG_RUNTIME_DIR"};
-
 class VisibleDriversTest : public ::testing::Test {
   protected:
-    std::map<std::string, std::optional<std::string>> saved;
+    testenv::SavedVariables env{
+        {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}};
     std::filesystem::path dir;
     int socketFd = -1;
 
     void SetUp() override {
-        for (const char* name : kVariables) {
-            const char* v = std::getenv(name);
-            saved[name] = v ? std::optional<std::string>(v) : std::nullopt;
-            unsetenv(name);
-        }
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
         dir = std::filesystem::temp_directory_path() / ("q2-video-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
@@ -39,23 +29,13 @@ class VisibleDriversTest : public ::testing::Test {
     void TearDown() override {
         if (socketFd >= 0) ::close(socketFd);
         std::filesystem::remove_all(dir);
-        for (const auto& [name, value] : saved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     }
 
-    // A listening Unix socket, as a Wayland compositor makes one.
+    // A Unix socket file, as a Wayland compositor makes one.
     std::string makeSocket(const std::string& name) {
         const std::string path = (dir / name).string();
-        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        path.copy(addr.sun_path, sizeof addr.sun_path - 1);
-        EXPECT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        socketFd = testenv::boundSocket(path);
         return path;
     }
 
