@@ -1,9 +1,20 @@
+# The folder that holds each room's sources for the system built for: a job that talks to the
+# system has one header in the room and one source in <room>/posix/ and one in
+# <room>/windows/.
+if(WIN32)
+  set(Q2_SYSTEM windows)
+else()
+  set(Q2_SYSTEM posix)
+endif()
+
 # q2_library(<name> DIR <folder> DEPS <targets...>)
-# Every .cpp of the folder goes into the library; headers sit beside their sources and are
-# included from the repository root ("platform/core/String.h").
+# Every .cpp of the folder, and of its folder for the system built for, goes into the library;
+# headers sit beside their sources and are included from the repository root
+# ("platform/core/String.h").
 function(q2_library name)
   cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${ARG_DIR}/*.cpp)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${ARG_DIR}/*.cpp
+       ${CMAKE_SOURCE_DIR}/${ARG_DIR}/${Q2_SYSTEM}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -16,11 +27,13 @@ function(q2_library name)
   endif()
 endfunction()
 
-# q2_tests(<library>): tests/<library folder with / as _>/*.cpp -> test_<library>, run by CTest.
+# q2_tests(<library>): tests/<library folder with / as _>/*.cpp (and its folder for the system
+# built for) -> test_<library>, run by CTest.
 # Every test is labelled "unit" (the sanitizer build runs `ctest -L unit`).
 function(q2_tests lib)
   string(REPLACE "_" "/" folder ${lib})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp
+       ${CMAKE_SOURCE_DIR}/tests/${folder}/${Q2_SYSTEM}/*.cpp)
   if(NOT sources)
     return()
   endif()
