@@ -13,6 +13,8 @@
 
 namespace fs = std::filesystem;
 using saveload::isPlaceholder;
+using saveload::kLock;
+using saveload::namesIn;
 using saveload::read;
 using saveload::SaveLoad;
 using velmo::etc::SAVE_LOAD;
@@ -34,10 +36,7 @@ TEST_F(SaveLoad, SaveReplacesTheWholeFileAndLeavesNoTemporary) {
     SAVE_LOAD::Save(u"n", u"a long first content");
     SAVE_LOAD::Save(u"n", u"短い");
     EXPECT_EQ(SAVE_LOAD::Load(u"n"), u"短い");
-    std::vector<std::string> files;
-    for (const auto& e : fs::directory_iterator("Save"))
-        files.push_back(e.path().filename().string());
-    EXPECT_EQ(files, std::vector<std::string>{"n.dat"});
+    EXPECT_EQ(namesIn("Save"), (std::vector<std::string>{kLock, "n.dat"}));
 }
 
 TEST_F(SaveLoad, SaveUsesTheSaveFolderAndEnding) {
@@ -72,19 +71,9 @@ TEST_F(SaveLoad, ASaveNameInAMissingSubfolderWritesNothingAndRaisesNothing) {
     EXPECT_NO_THROW(SAVE_LOAD::SaveAdd(u"sub/x", u"data"));
 }
 
+// Names that every system takes for a file name as they are; tests/support/posix/ has more.
 TEST_F(SaveLoad, ASaveNameIsUsedUnchangedInThePath) {
-    // Nothing is escaped, trimmed or re-encoded on the way to the file name.
-    const plat::String names[] = {u" 雨 の日 ", u"a b'c\"d", u"%s$HOME*", u"x.dat"};
-    for (const plat::String& name : names) {
-        SCOPED_TRACE(plat::toUtf8(name));
-        SAVE_LOAD::Save(name, u"v" + name);
-        const fs::path file = "Save/" + plat::toUtf8(name) + ".dat";  // bytes as they are
-        EXPECT_EQ(read(file), "v" + plat::toUtf8(name));
-        EXPECT_EQ(SAVE_LOAD::Load(name), u"v" + name);
-    }
-    int files = 0;
-    for (const auto& e : fs::directory_iterator("Save")) files += e.is_regular_file();
-    EXPECT_EQ(files, 4);
+    expectSavedUnderTheirOwnNames({u"雨 の日", u"a b'c", u"%s$HOME%", u"x.dat"});
 }
 
 TEST_F(SaveLoad, LoadOfAFolderRaisesAndSaveAddSwallowsIt) {
