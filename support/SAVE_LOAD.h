@@ -38,19 +38,29 @@ class SAVE_LOAD {
     // Replaces the save file's content. The new text goes to a temporary file beside it that
     // is then renamed over the old one, so an interrupted write never leaves a truncated
     // save, and a killed one leaves no temporary for good; the file keeps its permission
-    // bits. A save file that is a link is written through to its target, where that is a
-    // regular file the user may write (or nothing yet). Only a regular file is ever replaced:
-    // anything else fails the write, and the file stays as it was. A failed write is dropped
-    // silently; an error making the save folder raises.
+    // bits. Only a regular file the user may write is replaced (one without any write bit
+    // counts as read-only, for root too); a save file that is a link is written through to
+    // its target where that is such a file. A new save file is made only at its own name:
+    // never where a link that leads nowhere points. Anything else fails the write, and the
+    // file stays as it was. A failed write is dropped silently; an error making the save
+    // folder raises.
+    //
+    // Every write of a save takes the lock of the folder the save file is in (the file
+    // ".saves.lock" there, made when first needed), so that writes from several processes
+    // follow each other. One that cannot have the lock within 5 s (another process keeps
+    // it) fails as a failed write does.
     static void Save(const plat::String& saveName, const plat::String& data);
     // Appends data + "\n" to the save file, leaving the bytes already there exactly as they
-    // were, in the same way as Save; never raises.
+    // were, in the same way as Save. The lock is held from the read to the write, so every
+    // append of every process is kept. Never raises.
     static void SaveAdd(const plat::String& saveName, const plat::String& data);
 
-    // Writes the whole picture as PNG to path + ".png". An error encoding the picture or
-    // opening the file raises; an error writing the bytes is caught. As for a save, only a
-    // regular file is written (through a link, only one the user may write); a FIFO, a
-    // device or a read-only target behind a link raises as a failed open, untouched.
+    // Writes the whole picture as PNG to path + ".png", replacing the file in one step as
+    // Save does, so it stays whole whatever happens. An error encoding the picture or
+    // opening the file raises, and so does a write that fails part-way (a full disk, a
+    // file-size limit), which leaves the old file as it was. As for a save, only a regular
+    // file the user may write is replaced (through a link, its target): a FIFO, a device, a
+    // read-only file or a link that leads nowhere raises as a failed open, untouched.
     void SaveBitmap(const plat::String& path, const plat::BitmapData& picture);
 
     // The picture in the file, or a 100 x 100 placeholder of 0xCCCCCCCC when the file is

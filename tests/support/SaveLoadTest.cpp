@@ -1,61 +1,23 @@
-// File functions, each test in a working directory of its own.
-#include <fcntl.h>
+// File functions: what holds on every system. Each test in a working directory of its own.
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <csignal>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/core/Error.h"
 #include "platform/display/BitmapData.h"
 #include "support/SAVE_LOAD.h"
+#include "tests/support/SaveLoadFixture.h"
 #include "tests/support/TestAssets.h"
 
 namespace fs = std::filesystem;
+using saveload::isPlaceholder;
+using saveload::kLock;
+using saveload::namesIn;
+using saveload::read;
+using saveload::SaveLoad;
 using velmo::etc::SAVE_LOAD;
-
-namespace {
-
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class SaveLoad : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        static int n = 0;
-        dir_ = testsupport::tempRoot() / ("cwd" + std::to_string(n++));
-        fs::create_directories(dir_);
-        old_ = fs::current_path();
-        fs::current_path(dir_);
-        SAVE_LOAD::_saveDir = u"Save/";
-        SAVE_LOAD::_saveExp = u".dat";
-    }
-    void TearDown() override { fs::current_path(old_); }
-
-    fs::path dir_, old_;
-};
-
-bool isPlaceholder(const plat::BitmapData& b) {
-    return b.width() == 100 && b.height() == 100 && b.getPixel32(0, 0) == 0xCCCCCCCCu &&
-           b.getPixel32(99, 99) == 0xCCCCCCCCu && b.getPixel32(50, 37) == 0xCCCCCCCCu;
-}
-
-}  // namespace
 
 TEST_F(SaveLoad, LoadOfANameNeverSavedIsEmpty) { EXPECT_EQ(SAVE_LOAD::Load(u"never"), u""); }
 
@@ -74,10 +36,7 @@ TEST_F(SaveLoad, SaveReplacesTheWholeFileAndLeavesNoTemporary) {
     SAVE_LOAD::Save(u"n", u"a long first content");
     SAVE_LOAD::Save(u"n", u"短い");
     EXPECT_EQ(SAVE_LOAD::Load(u"n"), u"短い");
-    std::vector<std::string> files;
-    for (const auto& e : fs::directory_iterator("Save"))
-        files.push_back(e.path().filename().string());
-    EXPECT_EQ(files, std::vector<std::string>{"n.dat"});
+    EXPECT_EQ(namesIn("Save"), (std::vector<std::string>{kLock, "n.dat"}));
 }
 
 TEST_F(SaveLoad, SaveUsesTheSaveFolderAndEnding) {
@@ -112,19 +71,9 @@ TEST_F(SaveLoad, ASaveNameInAMissingSubfolderWritesNothingAndRaisesNothing) {
     EXPECT_NO_THROW(SAVE_LOAD::SaveAdd(u"sub/x", u"data"));
 }
 
+// Names that every system takes for a file name as they are; tests/support/posix/ has more.
 TEST_F(SaveLoad, ASaveNameIsUsedUnchangedInThePath) {
-    // Nothing is escaped, trimmed or re-encoded on the way to the file name.
-    const plat::String names[] = {u" 雨 の日 ", u"a b'c\"d", u"%s$HOME*", u"x.dat"};
-    for (const plat::String& name : names) {
-        SCOPED_TRACE(plat::toUtf8(name));
-        SAVE_LOAD::Save(name, u"v" + name);
-        const fs::path file = "Save/" + plat::toUtf8(name) + ".dat";  // bytes as they are
-        EXPECT_EQ(read(file), "v" + plat::toUtf8(name));
-        EXPECT_EQ(SAVE_LOAD::Load(name), u"v" + name);
-    }
-    int files = 0;
-    for (const auto& e : fs::directory_iterator("Save")) files += e.is_regular_file();
-    EXPECT_EQ(files, 4);
+    expectSavedUnderTheirOwnNames({u"雨 の日", u"a b'c", u"%s$HOME%", u"x.dat"});
 }
 
 TEST_F(SaveLoad, LoadOfAFolderRaisesAndSaveAddSwallowsIt) {
@@ -198,100 +147,6 @@ TEST_F(SaveLoad, GetImageGivesThePlaceholderForWhatIsNoPicture) {
     EXPECT_TRUE(isPlaceholder(*SAVE_LOAD::getImage(u"missing.png")));
 }
 
-// /proc takes no new folders or files, whoever asks.
-TEST_F(SaveLoad, AnUnwritableWorkingDirectory) {
-    fs::current_path("/proc");
-    EXPECT_THROW(SAVE_LOAD::Save(u"n", u"x"), plat::Error);
-    EXPECT_NO_THROW(SAVE_LOAD::SaveAdd(u"n", u"x"));
-    EXPECT_EQ(SAVE_LOAD::Load(u"n"), u"");
-    SAVE_LOAD saver;
-    plat::BitmapData picture(2, 2);
-    EXPECT_THROW(saver.SaveBitmap(u"shot", picture), plat::Error);
-    EXPECT_TRUE(isPlaceholder(*SAVE_LOAD::getImage(u"shot.png")));
-}
-
-// A link planted where a fixed temporary name would be must not be followed: the file it
-// points to outside the save folder stays as it was.
-TEST_F(SaveLoad, SaveNeverWritesThroughALinkPlantedBesideTheFile) {
-    fs::create_directories("Save");
-    std::ofstream("outside.txt") << "keep me";
-    for (const char* planted : {"Save/n.dat.tmp", "Save/n.tmp", "Save/.n.dat.tmp"})
-        fs::create_symlink(dir_ / "outside.txt", planted);
-    SAVE_LOAD::Save(u"n", u"the save");
-    EXPECT_EQ(read("outside.txt"), "keep me");
-    EXPECT_EQ(read("Save/n.dat"), "the save");
-    EXPECT_FALSE(fs::is_symlink("Save/n.dat"));
-    EXPECT_TRUE(fs::is_symlink("Save/n.dat.tmp"));
-}
-
-// File names of up to 255 bytes are legal, so save names of up to 251 (+ ".dat"); the
-// temporary must fit beside every one of them.
-TEST_F(SaveLoad, TheLongestLegalSaveNamesCanBeSaved) {
-    for (std::size_t length : {248u, 250u, 251u}) {
-        const std::string name(length, 'a');
-        const plat::String saveName = plat::fromUtf8(name);
-        SAVE_LOAD::Save(saveName, u"long");
-        EXPECT_EQ(read("Save/" + name + ".dat"), "long") << length;
-        SAVE_LOAD::SaveAdd(saveName, u"more");
-        EXPECT_EQ(SAVE_LOAD::Load(saveName), u"longmore\n") << length;
-    }
-}
-
-TEST_F(SaveLoad, ReplacingTheFileKeepsItsPermissionBits) {
-    SAVE_LOAD::Save(u"n", u"first");
-    for (fs::perms bits : {fs::perms::owner_read, fs::perms::owner_read | fs::perms::owner_write |
-                                                      fs::perms::group_read}) {
-        fs::permissions("Save/n.dat", bits);
-        SAVE_LOAD::Save(u"n", u"again");
-        EXPECT_EQ(read("Save/n.dat"), "again");
-        EXPECT_EQ(fs::status("Save/n.dat").permissions() & fs::perms::mask, bits);
-        SAVE_LOAD::SaveAdd(u"n", u"x");
-        EXPECT_EQ(fs::status("Save/n.dat").permissions() & fs::perms::mask, bits);
-    }
-}
-
-// A save kept as a link (into a folder of its own, say) stays a link: its target is written.
-TEST_F(SaveLoad, ASaveFileThatIsALinkIsWrittenThrough) {
-    fs::create_directories("Save");
-    fs::create_directories("elsewhere");
-    std::ofstream("elsewhere/real.dat") << "old";
-    fs::create_symlink("../elsewhere/real.dat", "Save/n.dat");
-    SAVE_LOAD::Save(u"n", u"new");
-    EXPECT_TRUE(fs::is_symlink("Save/n.dat"));
-    EXPECT_EQ(read("elsewhere/real.dat"), "new");
-    SAVE_LOAD::SaveAdd(u"n", u"line");
-    EXPECT_TRUE(fs::is_symlink("Save/n.dat"));
-    EXPECT_EQ(read("elsewhere/real.dat"), "newline\n");
-    std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator("elsewhere"))
-        left.push_back(e.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"real.dat"});
-}
-
-// A write that fails part-way (the file-size limit is hit) leaves the old content whole.
-TEST_F(SaveLoad, AWriteThatFailsPartWayKeepsTheOldContent) {
-    const std::string old(3000, 'o');
-    SAVE_LOAD::Save(u"n", plat::fromUtf8(old));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1000, 1000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        SAVE_LOAD::Save(u"n", plat::fromUtf8(std::string(5000, 'n')));
-        SAVE_LOAD::SaveAdd(u"n", plat::fromUtf8(std::string(5000, 'a')));
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(read("Save/n.dat"), old);
-    std::vector<std::string> files;
-    for (const auto& e : fs::directory_iterator("Save"))
-        files.push_back(e.path().filename().string());
-    EXPECT_EQ(files, std::vector<std::string>{"n.dat"});
-}
-
 // Appending leaves what is there byte for byte: no byte-order mark dropped, no invalid UTF-8
 // turned into U+FFFD.
 TEST_F(SaveLoad, SaveAddAppendsWithoutRewritingWhatIsThere) {
@@ -307,253 +162,5 @@ TEST_F(SaveLoad, SaveAddAppendsWithoutRewritingWhatIsThere) {
         std::ofstream("Save/n.dat", std::ios::binary | std::ios::trunc) << before;
         SAVE_LOAD::SaveAdd(u"n", u"x");
         EXPECT_EQ(read("Save/n.dat"), before + "x\n") << before.size();
-    }
-}
-
-namespace {
-
-// What stands at a path, to tell that a save left it alone.
-struct Standing {
-    fs::file_type type;
-    fs::perms perms;
-    std::string content;  // of a regular file
-    bool operator==(const Standing&) const = default;
-};
-
-Standing standing(const fs::path& p) {
-    const fs::file_status st = fs::symlink_status(p);
-    return {st.type(), st.permissions(), st.type() == fs::file_type::regular ? read(p) : ""};
-}
-
-std::vector<std::string> temporariesIn(const fs::path& folder) {
-    std::vector<std::string> found;
-    for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().filename().string().rfind(".save-", 0) == 0)
-            found.push_back(e.path().filename().string());
-    return found;
-}
-
-// A socket file: neither a regular file nor a FIFO, as a device would be.
-void makeSocket(const fs::path& p) {
-    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, p.c_str(), sizeof addr.sun_path - 1);
-    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << p;
-    ::close(s);
-}
-
-// Runs f in a child that an alarm ends after 5 s, so a read that waits fails the test
-// instead of hanging it; true when the child ran f to its end.
-bool endsAtOnce(const std::function<void()>& f) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::alarm(5);
-        f();
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-}  // namespace
-
-// A save file that is a link is written through only to a regular file the user may write
-// (or to nothing yet); a FIFO, a socket (standing in for a device), a folder or a file
-// without write bits stays exactly as it was, and so does a save file that is itself not a
-// regular file. Nothing is raised, and no temporary is left.
-TEST_F(SaveLoad, ASaveReplacesOnlyARegularFileTheUserMayWrite) {
-    fs::create_directories("Save");
-    fs::create_directories("out");
-    ASSERT_EQ(::mkfifo("out/fifo", 0644), 0);
-    makeSocket(dir_ / "out/socket");
-    testsupport::writeFile("out/readonly", "read only");
-    fs::permissions("out/readonly",
-                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    fs::create_directories("out/folder");
-    testsupport::writeFile("out/writable", "old");
-    struct Case {
-        const char* saveName;
-        const char* target;  // what the save file links to; null: the save file itself
-        bool written;
-    };
-    const Case cases[] = {
-        {"fifo", "../out/fifo", false},         {"socket", "../out/socket", false},
-        {"readonly", "../out/readonly", false}, {"folder", "../out/folder", false},
-        {"writable", "../out/writable", true},  {"new", "../out/new", true},
-        {"chain", "fifo.dat", false},  // a link to the link to the FIFO
-    };
-    for (const Case& c : cases)
-        fs::create_symlink(c.target, std::string("Save/") + c.saveName + ".dat");
-    ASSERT_EQ(::mkfifo("Save/ownfifo.dat", 0644), 0);
-    makeSocket(dir_ / "Save/ownsocket.dat");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.saveName);
-        const fs::path link = std::string("Save/") + c.saveName + ".dat";
-        const fs::path target = fs::path("Save") / c.target;
-        const Standing before = standing(target);
-        const plat::String name = plat::fromUtf8(c.saveName);
-        EXPECT_NO_THROW(SAVE_LOAD::Save(name, u"saved"));
-        EXPECT_NO_THROW(SAVE_LOAD::SaveAdd(name, u"line"));
-        EXPECT_TRUE(fs::is_symlink(link));
-        if (c.written) {
-            EXPECT_EQ(read(target), "savedline\n");
-        } else {
-            EXPECT_TRUE(standing(target) == before);
-        }
-    }
-    for (const char* own : {"Save/ownfifo.dat", "Save/ownsocket.dat"}) {
-        SCOPED_TRACE(own);
-        const Standing before = standing(own);
-        const std::string name(own + 5, std::strlen(own) - 9);
-        EXPECT_NO_THROW(SAVE_LOAD::Save(plat::fromUtf8(name), u"saved"));
-        EXPECT_TRUE(standing(own) == before);
-    }
-    EXPECT_TRUE(temporariesIn("Save").empty());
-    EXPECT_TRUE(temporariesIn("out").empty());
-}
-
-// SaveBitmap writes the same way: through a link only into a regular file the user may
-// write. A FIFO (with or without a reader), a socket (standing in for a device), a folder
-// or a file without write bits raises as a failed open, at once, and stays as it was.
-TEST_F(SaveLoad, SaveBitmapWritesOnlyIntoARegularFileTheUserMayWrite) {
-    fs::create_directories("out");
-    ASSERT_EQ(::mkfifo("out/fifo", 0644), 0);
-    makeSocket(dir_ / "out/socket");
-    testsupport::writeFile("out/readonly", "read only");
-    fs::permissions("out/readonly",
-                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    fs::create_directories("out/folder");
-    testsupport::writeFile("out/writable", "a longer old content than the picture's bytes");
-    ASSERT_EQ(::mkfifo("own.png", 0644), 0);
-    const struct {
-        const char* name;
-        const char* target;  // what name.png links to; null: name.png itself
-        bool written;
-    } cases[] = {
-        {"fifo", "out/fifo", false},         {"socket", "out/socket", false},
-        {"readonly", "out/readonly", false}, {"folder", "out/folder", false},
-        {"writable", "out/writable", true},  {"own", nullptr, false},
-    };
-    plat::BitmapData picture(3, 2, true, 0xFF102030);
-    const std::string png = picture.encodePng();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path file = std::string(c.name) + ".png";
-        if (c.target) fs::create_symlink(c.target, file);
-        const fs::path target = c.target ? fs::path(c.target) : file;
-        const Standing before = standing(target);
-        const plat::String path = plat::fromUtf8(c.name);
-        EXPECT_TRUE(endsAtOnce([&] {
-            SAVE_LOAD saver;
-            try {
-                saver.SaveBitmap(path, picture);
-            } catch (const plat::Error&) {
-                if (c.written) ::_exit(1);
-                return;
-            }
-            if (!c.written) ::_exit(1);
-        }));
-        if (c.written) {
-            EXPECT_EQ(read(target), png);
-        } else {
-            EXPECT_TRUE(standing(target) == before);
-        }
-    }
-    // A FIFO that someone reads is refused too, not written into.
-    const int reader = ::open("out/fifo", O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    SAVE_LOAD saver;
-    EXPECT_THROW(saver.SaveBitmap(u"fifo", picture), plat::Error);
-    char byte;
-    EXPECT_LE(::read(reader, &byte, 1), 0);
-    ::close(reader);
-}
-
-// Reading a save or a picture that is no regular file, or is larger than a save or a
-// picture may be, fails at once: Load raises naming the file, SaveAdd adds nothing, getImage
-// gives the placeholder. The large file is sparse: it takes no room on disk.
-TEST_F(SaveLoad, ReadsRefuseFifosAndOversizedFilesAtOnce) {
-    fs::create_directories("Save");
-    ASSERT_EQ(::mkfifo("Save/fifo.dat", 0644), 0);
-    ASSERT_EQ(::mkfifo("fifo.png", 0644), 0);
-    testsupport::writeFile("Save/huge.dat", "");
-    fs::resize_file("Save/huge.dat", (std::uintmax_t(64) << 20) + 1);
-    testsupport::writeFile("huge.png", "");
-    fs::resize_file("huge.png", (std::uintmax_t(64) << 20) + 1);
-    for (const char* name : {"fifo", "huge"}) {
-        SCOPED_TRACE(name);
-        const plat::String save = plat::fromUtf8(name);
-        const std::string error = testsupport::errorOf([&] { SAVE_LOAD::Load(save); });
-        EXPECT_NE(error.find(std::string("Save/") + name + ".dat"), std::string::npos) << error;
-        EXPECT_TRUE(endsAtOnce([&] { SAVE_LOAD::SaveAdd(save, u"x"); }));
-        EXPECT_TRUE(endsAtOnce([&] {
-            if (!isPlaceholder(*SAVE_LOAD::getImage(plat::fromUtf8(std::string(name) + ".png"))))
-                ::_exit(1);
-        }));
-    }
-    EXPECT_TRUE(fs::is_fifo("Save/fifo.dat"));
-    EXPECT_EQ(fs::file_size("Save/huge.dat"), (std::uintmax_t(64) << 20) + 1);
-}
-
-// A save killed at any moment keeps the old content or the new one whole, and leaves at
-// most the temporary of the last kill, which the next save clears.
-TEST_F(SaveLoad, SavesKilledMidWriteLeaveNoTemporaryBehind) {
-    const std::string a(4 << 20, 'a'), b(4 << 20, 'b');
-    const plat::String dataA = plat::fromUtf8(a), dataB = plat::fromUtf8(b);
-    SAVE_LOAD::Save(u"n", dataA);
-    unsigned seed = 7;
-    for (int i = 0; i < 50; ++i) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (bool flip = false;; flip = !flip) SAVE_LOAD::Save(u"n", flip ? dataA : dataB);
-        }
-        seed = seed * 1103515245u + 12345u;
-        ::usleep(2000 + (seed >> 16) % 30000);
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        const std::string now = read("Save/n.dat");
-        ASSERT_TRUE(now == a || now == b)
-            << "torn after kill " << i << ": " << now.size() << " bytes";
-    }
-    EXPECT_LE(temporariesIn("Save").size(), 1u);
-    SAVE_LOAD::Save(u"n", u"after");
-    EXPECT_TRUE(temporariesIn("Save").empty());
-}
-
-// Temporaries of our name pattern that no live save holds are cleared by the next save in
-// their folder; one a save holds (locked), and files of other names, stay.
-TEST_F(SaveLoad, ASaveClearsStaleTemporariesOnly) {
-    fs::create_directories("Save");
-    for (const char* name :
-         {"Save/.save-AbC123", "Save/.save-zzzzzz", "Save/.save-long123", "Save/.saved-abcdef"})
-        testsupport::writeFile(name, "left");
-    testsupport::writeFile("Save/.save-HELD00", "in use");
-    const int held = ::open("Save/.save-HELD00", O_RDONLY);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    testsupport::writeFile("elsewhere", "kept");
-    fs::create_symlink("../elsewhere", "Save/.save-link00");
-    SAVE_LOAD::Save(u"n", u"x");
-    std::vector<std::string> left = temporariesIn("Save");
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{".save-HELD00", ".save-link00", ".save-long123"}));
-    EXPECT_EQ(read("elsewhere"), "kept");
-    ::close(held);
-    SAVE_LOAD::Save(u"n", u"y");
-    EXPECT_FALSE(fs::exists("Save/.save-HELD00")) << "cleared once nothing holds it";
-}
-
-// A new save file gets the mode that creating a file gives under the umask.
-TEST_F(SaveLoad, ANewSaveFileFollowsTheUmask) {
-    for (mode_t mask : {mode_t(022), mode_t(077), mode_t(027)}) {
-        const mode_t old = ::umask(mask);
-        fs::remove("Save/n.dat");
-        SAVE_LOAD::Save(u"n", u"x");
-        ::umask(old);
-        struct stat st;
-        ASSERT_EQ(::stat("Save/n.dat", &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
     }
 }
