@@ -1,5 +1,6 @@
 // The start-up in process: create from its configuration to the exit code, the full-screen
 // event, and the start guarded by the stage's uncaught-error listeners.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -184,7 +185,7 @@ namespace {
 // set up, whether the preloader's bar showed progress, and once the game is on the stage
 // ends the loop with code 42. What it saw goes to stderr for the death test to match.
 void runCreate() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
     int64_t now = 10'000;
     plat::clock::setMonotonicSource([&now] { return now += 5; });
     std::string a0 = "Quenda2", a1 = "--window-width=640";
