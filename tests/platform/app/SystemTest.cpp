@@ -125,7 +125,7 @@ TEST(System, ApplicationDirectoryIsTheExecutablesFolderWithASeparator) {
     // The tests run in the build folder too: only a full path tells the two apart.
     const std::filesystem::path path(std::u8string(dir.begin(), dir.end()));
     EXPECT_TRUE(path.is_absolute()) << dir;
-    EXPECT_TRUE(std::filesystem::equivalent(path, Q2_BINARY_DIR)) << dir;
+    EXPECT_TRUE(std::filesystem::equivalent(path.parent_path(), Q2_BINARY_DIR)) << dir;
 }
 
 TEST(System, EntryPointsAreFoundByName) {
