@@ -14,6 +14,12 @@ if(Q2_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
   # The picture tests make JPEGs with it; the game decodes with libjpeg and libpng directly.
-  pkg_check_modules(SDL2IMAGE REQUIRED IMPORTED_TARGET SDL2_image)
+  pkg_check_modules(SDL2IMAGE IMPORTED_TARGET SDL2_image)
+  if(NOT SDL2IMAGE_FOUND)
+    # A static SDL_image built for Windows may come with its CMake package alone.
+    find_package(SDL2 REQUIRED CONFIG)
+    find_package(SDL2_image REQUIRED CONFIG)
+    add_library(PkgConfig::SDL2IMAGE ALIAS SDL2_image::SDL2_image-static)
+  endif()
 endif()
 find_package(benchmark QUIET)

@@ -11,8 +11,7 @@ namespace {
 
 // 100-nanosecond units since 1601, as the system keeps its times.
 int64_t ticksOf(const FILETIME& t) {
-    return static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) |
-                                t.dwLowDateTime);
+    return static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
 }
 
 // The process's age when first asked: its creation time (system time) against the system

@@ -16,8 +16,6 @@ inline std::wstring wide(std::string_view utf8) {
 }
 
 // The system's UTF-16 to UTF-8 (a lone surrogate becomes U+FFFD).
-inline std::string utf8(std::wstring_view text) {
-    return toUtf8(String(text.begin(), text.end()));
-}
+inline std::string utf8(std::wstring_view text) { return toUtf8(String(text.begin(), text.end())); }
 
 }  // namespace plat::windows
