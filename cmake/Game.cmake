@@ -35,15 +35,26 @@ endif()
 add_executable(Quenda2 ${CMAKE_SOURCE_DIR}/startup/main.cpp ${q2_icon_cpp})
 target_compile_options(Quenda2 PRIVATE ${Q2_WARNINGS})
 target_link_libraries(Quenda2 PRIVATE startup)
-# The two GPU-preference words must reach the dynamic symbol table.
-set_target_properties(Quenda2 PROPERTIES ENABLE_EXPORTS ON)
 add_dependencies(Quenda2 game_data)
 if(WIN32)
+  # A program of the window subsystem (no console window opens with it), with the icon group
+  # in its resources; the two GPU-preference words are exported by main.cpp itself.
+  set_target_properties(Quenda2 PROPERTIES WIN32_EXECUTABLE ON)
   target_sources(Quenda2 PRIVATE ${CMAKE_SOURCE_DIR}/startup/Quenda2.rc)
+else()
+  # The two GPU-preference words must reach the dynamic symbol table.
+  set_target_properties(Quenda2 PROPERTIES ENABLE_EXPORTS ON)
 endif()
 
-# Tests that read the built manifest and data.
-foreach(t test_platform_assets test_platform_app test_startup test_screen)
+# Tests that read the built manifest and data; on Windows every test, since the fonts they
+# open are the build's copies.
+set(q2_data_tests test_platform_assets test_platform_app test_startup test_screen)
+if(WIN32)
+  get_property(q2_targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+  list(FILTER q2_targets INCLUDE REGEX "^test_")
+  set(q2_data_tests ${q2_targets})
+endif()
+foreach(t ${q2_data_tests})
   if(TARGET ${t})
     add_dependencies(${t} game_data)
   endif()

@@ -30,7 +30,11 @@ endfunction()
 # q2_tests(<library>): tests/<library folder with / as _>/*.cpp (and its folder for the system
 # built for) -> test_<library>, run by CTest.
 # Every test is labelled "unit" (the sanitizer build runs `ctest -L unit`).
+# Nothing without Q2_TESTS.
 function(q2_tests lib)
+  if(NOT Q2_TESTS)
+    return()
+  endif()
   string(REPLACE "_" "/" folder ${lib})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp
        ${CMAKE_SOURCE_DIR}/tests/${folder}/${Q2_SYSTEM}/*.cpp)

@@ -9,16 +9,23 @@
 #endif
 
 #include "platform/app/Application.h"
+#include "platform/app/CommandLine.h"
 #include "platform/app/System.h"
 #include "platform/core/Error.h"
 #include "platform/core/Timeline.h"
 #include "startup/ApplicationMain.h"
 #include "startup/FontAssets.h"
 
-// Ask hybrid-graphics drivers for the discrete GPU.
+// Ask hybrid-graphics drivers for the discrete GPU. The drivers look the two words up among
+// the executable's exports on Windows, and among its dynamic symbols elsewhere.
+#if defined(_WIN32)
+#define Q2_EXPORTED __declspec(dllexport)
+#else
+#define Q2_EXPORTED __attribute__((visibility("default"), used))
+#endif
 extern "C" {
-__attribute__((visibility("default"), used)) uint32_t NvOptimusEnablement = 1;
-__attribute__((visibility("default"), used)) uint32_t AmdPowerXpressRequestHighPerformance = 1;
+Q2_EXPORTED uint32_t NvOptimusEnablement = 1;
+Q2_EXPORTED uint32_t AmdPowerXpressRequestHighPerformance = 1;
 }
 
 // The window icon's PNG, compiled in by the build.
@@ -35,7 +42,7 @@ int main(int argc, char** argv) {
 #endif
     try {
         registerClasses();
-        plat::System::setCommandLine(argc, argv);
+        plat::System::setCommandLine(plat::commandLine::arguments(argc, argv));
         ApplicationMain::iconPng.assign(reinterpret_cast<const char*>(q2IconPng), q2IconPngSize);
         ApplicationMain::main();
     } catch (const plat::Error& e) {

@@ -1,6 +1,4 @@
 // The creation pass, and the layout reading both passes share.
-#include <string.h>
-
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -22,6 +20,7 @@
 #include "platform/ui/VScrollBar.h"
 #include "support/Color.h"
 #include "support/ETC.h"
+#include "support/FindBytes.h"
 #include "support/TEMPLATE.h"
 
 namespace velmo::etc {
@@ -65,16 +64,17 @@ struct StringWriter : pugi::xml_writer {
     }
 };
 
-// text.find(needle, from) through the C library's memmem, many times faster on long
+// text.find(needle, from) through a byte search (findBytes), many times faster on long
 // texts: a repetition may hold thousands of placeholders, each replaced all over the text.
 std::size_t findFast(const String& text, const String& needle, std::size_t from) {
     const char* base = reinterpret_cast<const char*>(text.data());
     const std::size_t end = text.size() * sizeof(char16_t);
     const std::size_t length = needle.size() * sizeof(char16_t);
     for (std::size_t at = from * sizeof(char16_t); at <= end;) {
-        const void* hit = ::memmem(base + at, end - at, needle.data(), length);
+        const char* hit =
+            findBytes(base + at, end - at, reinterpret_cast<const char*>(needle.data()), length);
         if (!hit) return String::npos;
-        const std::size_t offset = static_cast<const char*>(hit) - base;
+        const std::size_t offset = hit - base;
         if (offset % sizeof(char16_t) == 0) return offset / sizeof(char16_t);
         at = offset + 1;  // straddles two units: not a match of whole units
     }

@@ -32,8 +32,10 @@ void installLibrary() {
     const auto& root = tempFolder();
     const std::filesystem::path font = root / plat::toUtf8(kFontId);
     std::filesystem::create_directories(font.parent_path());
+    // A copy where the system makes no links for everyone (Windows).
     std::error_code ec;
     std::filesystem::create_symlink(Q2_FONT_MINCHO, font, ec);
+    if (ec) std::filesystem::copy_file(Q2_FONT_MINCHO, font, ec);
     writeFile(root / "data/img/setting_tab.png",
               plat::BitmapData(6, 3, true, 0x80FF8000u).encodePng());
     writeFile(root / "data/img/text_back.png",

@@ -1,10 +1,9 @@
 #pragma once
 // One temporary folder per process for the entries that need files, removed at exit.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 namespace q2fuzz {
@@ -13,9 +12,18 @@ inline const std::filesystem::path& tempFolder() {
     struct Folder {
         std::filesystem::path path;
         Folder() {
-            std::string name = (std::filesystem::temp_directory_path() / "q2-fuzz-XXXXXX").string();
-            if (!::mkdtemp(name.data())) std::abort();
-            path = name;
+            // A folder of a random name that did not exist before: making it is the test,
+            // so another process cannot have put it (or a link) there first.
+            std::random_device random;
+            const auto base = std::filesystem::temp_directory_path();
+            for (int attempt = 0; attempt < 100 && path.empty(); ++attempt) {
+                const auto name =
+                    base / ("q2-fuzz-" + std::to_string(random()) + "-" + std::to_string(random()));
+                std::error_code ec;
+                if (std::filesystem::create_directory(name, ec)) path = name;
+            }
+            if (path.empty()) std::abort();
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all);
         }
         ~Folder() {
             std::error_code ec;

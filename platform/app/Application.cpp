@@ -1,14 +1,6 @@
 #include "platform/app/Application.h"
 
 #include <SDL.h>
-#if !defined(_WIN32)
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-#endif
-#if defined(__linux__)
-#include <sys/prctl.h>
-#endif
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +9,8 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/app/MessageBox.h"
+#include "platform/app/QuitSignals.h"
 #include "platform/app/System.h"
 #include "platform/app/Timer.h"
 #include "platform/app/VisibleDrivers.h"
@@ -47,8 +41,8 @@ struct Application::Impl {
         if (window) window->impl_->stage->pointerMove(motionX, motionY);
     }
 
-    // Whether a request to quit waits in SDL's queue: the quit event (SIGTERM and SIGINT
-    // come as one too) or a close of the window.
+    // Whether a request to quit waits in SDL's queue: the quit event (the requests of
+    // quitSignals come as one too) or a close of the window.
     bool quitQueued() const {
         if (SDL_HasEvent(SDL_QUIT)) return true;
         SDL_Event events[64];
@@ -135,6 +129,7 @@ Window* Application::createWindow(const RecordPtr& attributes) {
                             : visibleDrivers::noDisplayMessage(SDL_GetError()));
         impl_->videoStarted = true;
         busy::setHandler([d = impl_.get()] { d->answerWhileBusy(); });
+        quitSignals::deliverToLoop();
         timeline::mark("video started");
     }
     const Record empty;
@@ -216,51 +211,18 @@ int Application::exec() {
     return impl_->exitCode;
 }
 
-#if !defined(_WIN32)
-namespace {
-
-pid_t boxOwner = 0;
-
-// In a child of the process that shows the message box: SDL shows its X11 box in a child of
-// its own and the Wayland one through a helper program (zenity); either ends with the game,
-// also when a signal ends the game while the box is up.
-void endWithBoxOwner() {
-#if defined(__linux__)
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != boxOwner) _exit(1);  // the owner ended before the line above
-#endif
-}
-
-// While the box is up nothing reads SDL's quit events: SIGINT and SIGTERM end the process,
-// and so the box.
-void endOnQuitSignals() {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    for (int sig : {SIGINT, SIGTERM}) {
-        struct sigaction action {};
-        if (sigaction(sig, nullptr, &action) == 0 && action.sa_handler != SIG_IGN &&
-            action.sa_handler != SIG_DFL)
-            signal(sig, SIG_DFL);
-    }
-    boxOwner = getpid();
-    pthread_atfork(nullptr, nullptr, endWithBoxOwner);
-}
-
-}  // namespace
-#endif
-
 void reportFatalError(const String& text) {
     const std::string message = toUtf8(text);
     std::cerr << message << std::endl;
-#if !defined(_WIN32)
-    endOnQuitSignals();
-#endif
+    // While the box is up nothing reads SDL's quit events.
+    quitSignals::endProcess();
     // Where no display can be reached the box has nowhere to go, and SDL's fall-backs would
     // start helpers that write their own complaints on stderr: the line above is all.
     if (visibleDrivers::displayReachable()) {
         SDL_Window* parent = nullptr;
         if (Application* app = Application::current(); app && app->window())
             parent = static_cast<SDL_Window*>(app->window()->nativeHandle());
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", message.c_str(), parent);
+        messageBox::showError("Error", message, parent);
     }
     std::exit(-1);
 }

@@ -62,8 +62,9 @@ class Application {
 
 // Shows a message box titled "Error" with the text (over the window when there is one),
 // writes the text on stderr, and ends the process with exit code -1. Where no display can be
-// reached no box is attempted and the stderr line is all. While the box is up, SIGINT and
-// SIGTERM end the process, and the box with it.
+// reached no box is attempted and the stderr line is all. While the box is up, a request to
+// quit from outside (quitSignals: SIGINT, SIGTERM, Ctrl+C, a closed console) ends the
+// process, and the box with it.
 [[noreturn]] void reportFatalError(const String& text);
 
 }  // namespace plat

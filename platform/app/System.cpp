@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/app/Application.h"
+#include "platform/core/ExecutableFolder.h"
 
 namespace plat {
 namespace System {
@@ -142,17 +143,15 @@ void applyOption(Record& window, const std::string& arg) {
 
 String applicationDirectory() {
     static const String dir = [] {
-        String d;
-        if (char* base = SDL_GetBasePath()) {
-            d = fromUtf8(base);
-            SDL_free(base);
-        }
+        String d = fromUtf8(executableFolder());
         if (d.empty()) d = u"./";
         if (d.back() != u'/' && d.back() != u'\\') d += u'/';
         return d;
     }();
     return dir;
 }
+
+void setCommandLine(std::vector<std::string> arguments) { commandLine() = std::move(arguments); }
 
 void setCommandLine(int argc, char** argv) { commandLine().assign(argv, argv + argc); }
 

@@ -1,16 +1,22 @@
 #pragma once
 // Process-level services: the executable's folder, the command line and its window options,
 // and the exit.
+#include <string>
+#include <vector>
+
 #include "platform/core/Dynamic.h"
 
 namespace plat {
 
 namespace System {
 
-// The folder of the executable, ending with the system's separator ("/" here).
+// The folder of the executable (executableFolder()), ending with the system's separator ("/"
+// on POSIX, "\" on Windows); "./" where the system cannot tell.
 String applicationDirectory();
 
-// Keeps the process's arguments for parseArguments(Record&).
+// Keeps the process's arguments (UTF-8, the program first) for parseArguments(Record&): main
+// gives commandLine::arguments(argc, argv).
+void setCommandLine(std::vector<std::string> arguments);
 void setCommandLine(int argc, char** argv);
 
 // Applies every "--window-<attribute>=<value>" option to the window attribute record: the

@@ -2,11 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/text/FallbackFont.h"
 #include "platform/text/FontFace.h"
-
-#ifndef Q2_FALLBACK_FONT
-#error "the build names the fallback font file (Q2_FALLBACK_FONT)"
-#endif
 
 namespace plat {
 
@@ -21,7 +18,7 @@ std::shared_ptr<FontFace> fallbackFace() {
     // Opened once; a machine without the file simply draws no glyphs.
     static const std::shared_ptr<FontFace> face = [] {
         std::string error;
-        auto f = FontFace::open(Q2_FALLBACK_FONT, &error);
+        auto f = FontFace::open(fallbackFontFile(), &error);
         if (!f) std::fprintf(stderr, "Font: %s\n", error.c_str());
         return f;
     }();

@@ -4,8 +4,8 @@
 //
 // Text asks for a font by name; a name that is not registered (or whose file does not load)
 // falls back to the first registered font that loads, else to the font file the build names
-// (Q2_FALLBACK_FONT: the system's copy of the game's first font), so text is drawn even before
-// the game registers anything.
+// (fallbackFontFile(): a copy of the game's first font), so text is drawn even before the game
+// registers anything.
 #include <cstddef>
 #include <memory>
 #include <vector>

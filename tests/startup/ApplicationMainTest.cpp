@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -166,7 +167,7 @@ TEST(WindowOptions, OutOfRangeValuesAreNamedAndTheDefaultKept) {
 TEST(WindowAttributesDeathTest, TheCommandLineOverridesAfterTheConfiguration) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto run = [] {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
         registerClasses();  // as main() does before create
         static std::string a0 = "Quenda2", a1 = "--window-width=600", a2 = "--window-vsync=yes";
         static char* argv[] = {a0.data(), a1.data(), a2.data()};

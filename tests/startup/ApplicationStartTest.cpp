@@ -1,5 +1,6 @@
 // The start-up in process: create from its configuration to the exit code, the full-screen
 // event, and the start guarded by the stage's uncaught-error listeners.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -179,12 +180,27 @@ TEST(StageErrors, HandleErrorDispatchesTheErrorAndThrowsItOnUnlessHandled) {
 
 namespace {
 
+// The form of a package name: each run of lower-case letters and digits as one "x"
+// ("org.quenda2.game" is "x.x.x"), for a death test's expression, which cannot name a class of
+// characters on every system.
+std::string form(const std::string& name) {
+    std::string out;
+    bool inRun = false;
+    for (char c : name) {
+        const bool part = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (part && !inRun) out += 'x';
+        if (!part) out += c;
+        inRun = part;
+    }
+    return out;
+}
+
 // Runs create in this process on SDL's dummy video driver with a slow clock, so that
 // preloading takes several loop turns. A 1 ms timer watches the loop: it notes what create
 // set up, whether the preloader's bar showed progress, and once the game is on the stage
 // ends the loop with code 42. What it saw goes to stderr for the death test to match.
 void runCreate() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
     int64_t now = 10'000;
     plat::clock::setMonotonicSource([&now] { return now += 5; });
     std::string a0 = "Quenda2", a1 = "--window-width=640";
@@ -213,8 +229,10 @@ void runCreate() {
                                  std::dynamic_pointer_cast<DocumentClass>(root->getChildAt(0));
             if (!started && ++ticks < 20000) return;
             std::string meta;
-            for (const auto& [key, value] : app->meta)
-                meta += plat::toUtf8(key) + "=" + plat::toUtf8(value) + " ";
+            for (const auto& [key, value] : app->meta) {
+                const std::string text = plat::toUtf8(value);
+                meta += plat::toUtf8(key) + "=" + (key == u"packageName" ? form(text) : text) + " ";
+            }
             fprintf(stderr, "meta %s\nwindow %dx%d\nprogress %s\ngame %s\n", meta.c_str(),
                     app->window()->width(), app->window()->height(),
                     progress ? "shown" : "not shown", started ? "started" : "not started");
@@ -233,6 +251,6 @@ void runCreate() {
 TEST(ApplicationCreateDeathTest, FromTheConfigurationToTheExitCode) {
     EXPECT_EXIT(runCreate(), ::testing::ExitedWithCode(42),
                 "meta build=4 company=Torvanel file=Quenda2 name=Quenda2 "
-                "packageName=[a-z0-9]+\\.[a-z0-9]+\\.[a-z0-9]+ version=1.0.0 \n"
+                "packageName=x\\.x\\.x version=1.0.0 \n"
                 "window 640x500\nprogress shown\ngame started\nexit event 42\n$");
 }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,29 +10,7 @@
 #include "platform/text/Font.h"
 #include "startup/FontAssets.h"
 #include "startup/ManifestResources.h"
-
-using plat::Dynamic;
-using plat::Record;
-using plat::String;
-
-namespace {
-
-class Init : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        registerClasses();
-        plat::Assets::unloadAll();
-        plat::Font::clearRegistry();
-    }
-    void TearDown() override {
-        plat::Assets::unloadAll();
-        plat::Font::clearRegistry();
-    }
-};
-
-const String exeDir() { return plat::System::applicationDirectory(); }
-
-}  // namespace
+#include "tests/startup/ManifestFixture.h"
 
 TEST_F(Init, RootRules) {
     struct Case {
@@ -61,7 +38,11 @@ TEST_F(Init, RootRules) {
         EXPECT_EQ(ManifestResources::preloadLibraryNames, std::vector<String>{u"default"})
             << c.what;
     }
-    EXPECT_EQ(exeDir(), plat::fromUtf8(std::string(Q2_BINARY_DIR) + "/"));
+    // The executable's folder, as the tests run from it too.
+    const std::string dir = plat::toUtf8(exeDir());
+    const std::filesystem::path path(std::u8string(dir.begin(), dir.end()));
+    EXPECT_TRUE(path.is_absolute()) << dir;
+    EXPECT_TRUE(std::filesystem::equivalent(path.parent_path(), Q2_BINARY_DIR)) << dir;
 }
 
 TEST_F(Init, RegistersBothDisplayFontsInOrderFromBelowTheRoot) {
@@ -139,40 +120,6 @@ TEST_F(Init, TheBuiltLibraryMakesItsFontsFromTheClasses) {
     EXPECT_TRUE(dynamic_cast<ASSET_data_font_tarvikpen_ttf*>(pen.get()));
 }
 
-namespace {
-
-// A game folder of its own: the manifest names the two fonts below its "rootPath".
-class MovedData : public Init {
-  protected:
-    void SetUp() override {
-        Init::SetUp();
-        game = std::filesystem::temp_directory_path() / ("q2-moved-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(game);
-        std::filesystem::create_directories(game / "manifest");
-        std::filesystem::create_directories(game / "alt/data/font");
-        for (const char* font : {"BIZUDPMincho-Regular.ttf", "tarvikPen.ttf"}) {
-            const std::filesystem::path from = std::string(Q2_BINARY_DIR) + "/data/font/" + font;
-            std::error_code ec;
-            std::filesystem::create_hard_link(from, game / "alt/data/font" / font, ec);
-            if (ec) std::filesystem::copy_file(from, game / "alt/data/font" / font);
-        }
-        std::ofstream(game / "manifest/default.json") << R"({"rootPath":"../alt/","assets":[
-            {"id":"data/font/BIZUDPMincho-Regular.ttf","path":"data/font/BIZUDPMincho-Regular.ttf",
-             "type":"FONT","className":"__ASSET__data_font_bizudpmincho_regular_ttf"},
-            {"id":"data/font/tarvikPen.ttf","path":"data/font/tarvikPen.ttf",
-             "type":"FONT","className":"__ASSET__data_font_tarvikpen_ttf"}]})";
-    }
-    void TearDown() override {
-        Init::TearDown();
-        std::filesystem::remove_all(game);
-    }
-    String root() const { return plat::fromUtf8(game.string() + "/"); }
-
-    std::filesystem::path game;
-};
-
-}  // namespace
-
 // With the data moved by the manifest's "rootPath", the fonts are read from where the
 // manifest places them, the display fonts and the ones the library makes alike.
 TEST_F(MovedData, TheFontsFollowTheManifestsRoot) {
@@ -180,37 +127,15 @@ TEST_F(MovedData, TheFontsFollowTheManifestsRoot) {
     ManifestResources::init(Record::make({{u"rootPath", root()}}));
     const auto fonts = plat::Font::enumerateFonts();
     ASSERT_EQ(fonts.size(), 2u);
-    EXPECT_EQ(fonts[0]->path(), root() + u"alt/data/font/BIZUDPMincho-Regular.ttf");
-    EXPECT_EQ(fonts[1]->path(), root() + u"alt/data/font/tarvikPen.ttf");
+    EXPECT_EQ(fonts[0]->path(), placed("data/font/BIZUDPMincho-Regular.ttf"));
+    EXPECT_EQ(fonts[1]->path(), placed("data/font/tarvikPen.ttf"));
     EXPECT_TRUE(fonts[0]->loaded());
     EXPECT_TRUE(fonts[1]->loaded());
     ASSERT_TRUE(plat::Assets::loadLibrary(u"default"));
     auto font = plat::Assets::getFont(u"data/font/BIZUDPMincho-Regular.ttf");
     ASSERT_TRUE(font);
-    EXPECT_EQ(font->path(), root() + u"alt/data/font/BIZUDPMincho-Regular.ttf");
+    EXPECT_EQ(font->path(), placed("data/font/BIZUDPMincho-Regular.ttf"));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-}
-
-// A font the manifest places on a link out of the game's folder is not read: the display
-// font gets no file, the library refuses it, and the one line says so.
-TEST_F(MovedData, AFontLinkedOutOfTheGameIsNotRead) {
-    const std::filesystem::path outside = game.string() + "-outside.ttf";
-    std::filesystem::rename(game / "alt/data/font/BIZUDPMincho-Regular.ttf", outside);
-    std::filesystem::create_symlink(outside, game / "alt/data/font/BIZUDPMincho-Regular.ttf");
-    ::testing::internal::CaptureStderr();
-    ManifestResources::init(Record::make({{u"rootPath", root()}}));
-    ASSERT_TRUE(plat::Assets::loadLibrary(u"default"));
-    EXPECT_FALSE(plat::Assets::getFont(u"data/font/BIZUDPMincho-Regular.ttf"));
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    std::filesystem::remove(outside);
-    const auto fonts = plat::Font::enumerateFonts();
-    ASSERT_EQ(fonts.size(), 2u);
-    EXPECT_EQ(fonts[0]->path(), u"");
-    EXPECT_FALSE(fonts[0]->loaded());
-    EXPECT_TRUE(fonts[1]->loaded());
-    EXPECT_NE(err.find("leaves the game's folder; refused"), std::string::npos) << err;
-    EXPECT_NE(err.find("BIZUDPMincho-Regular.ttf"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 // A missing stage font is one line naming its file, from the placing of the display font
@@ -229,6 +154,8 @@ TEST_F(MovedData, AMissingFontIsNamedOnce) {
     EXPECT_FALSE(plat::Assets::getFont(u"data/font/BIZUDPMincho-Regular.ttf"));
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("alt/data/font/BIZUDPMincho-Regular.ttf"), std::string::npos) << err;
+    EXPECT_NE(err.find(plat::toUtf8(placed("data/font/BIZUDPMincho-Regular.ttf"))),
+              std::string::npos)
+        << err;
     EXPECT_FALSE(plat::Font::enumerateFonts()[0]->loaded());
 }

@@ -66,7 +66,10 @@ class Library {
         const fs::path font = tempRoot() / plat::toUtf8(kFontId);
         if (!fs::exists(font)) {
             fs::create_directories(font.parent_path());
-            fs::create_symlink(kSystemFont, font);
+            // A copy where the system makes no links for everyone (Windows).
+            std::error_code ec;
+            fs::create_symlink(kSystemFont, font, ec);
+            if (ec) fs::copy_file(kSystemFont, font);
         }
         entries_.push_back({kFontId, kFontId, plat::AssetType::FONT, u"", false});
     }

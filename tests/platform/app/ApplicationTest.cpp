@@ -40,7 +40,7 @@ class Loop : public ::testing::Test {
     plat::Stage* stage = nullptr;
 
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
         plat::clock::setMonotonicSource([this] { return now; });
         app = std::make_unique<Application>();
     }

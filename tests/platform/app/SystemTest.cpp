@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -120,8 +121,11 @@ TEST(WindowOptions, TheStoredCommandLineIsUsed) {
 TEST(System, ApplicationDirectoryIsTheExecutablesFolderWithASeparator) {
     const std::string dir = plat::toUtf8(plat::System::applicationDirectory());
     ASSERT_FALSE(dir.empty());
-    EXPECT_EQ(dir.back(), '/');
-    EXPECT_EQ(dir, std::string(Q2_BINARY_DIR) + "/");
+    EXPECT_EQ(dir.back(), std::filesystem::path::preferred_separator);
+    // The tests run in the build folder too: only a full path tells the two apart.
+    const std::filesystem::path path(std::u8string(dir.begin(), dir.end()));
+    EXPECT_TRUE(path.is_absolute()) << dir;
+    EXPECT_TRUE(std::filesystem::equivalent(path.parent_path(), Q2_BINARY_DIR)) << dir;
 }
 
 TEST(System, EntryPointsAreFoundByName) {
@@ -139,14 +143,4 @@ TEST(SystemDeathTest, ExitRunsTheExitListenersWithTheCode) {
             plat::System::exit(3);
         },
         ::testing::ExitedWithCode(3), "exit listener 3");
-}
-
-TEST(SystemDeathTest, FatalErrorWithoutADisplayWritesTheTextAndExitsWithMinusOne) {
-    EXPECT_EXIT(
-        {
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-            plat::reportFatalError(u"Broken layout: line 3, column 7");
-        },
-        ::testing::ExitedWithCode(255), "Broken layout: line 3, column 7");
 }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,63 +12,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/display/BitmapData.h"
 #include "platform/text/Font.h"
-
-namespace fs = std::filesystem;
-using plat::AssetLibrary;
-using plat::Assets;
-using plat::String;
-
-namespace {
-
-// A scratch asset root with a manifest and a few files.
-class AssetRoot : public ::testing::Test {
-  protected:
-    fs::path root;
-
-    void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("q2-assets-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root / "manifest");
-        fs::create_directories(root / "data/img");
-        write("data/hello.txt", "\xEF\xBB\xBFhello \xE3\x81\x82");
-        write("data/img/dot.png", plat::BitmapData(2, 2, true, 0xFF00FF00).encodePng());
-        write("data/img/broken.png", "not a picture");
-        writeManifest(R"({"name":"default","rootPath":"../","assets":[
-            {"id":"data/hello.txt","path":"data/hello.txt","type":"TEXT"},
-            {"id":"data/img/dot.png","path":"data/img/dot.png","type":"IMAGE","preload":true},
-            {"id":"data/img/broken.png","path":"data/img/broken.png","type":"IMAGE"},
-            {"id":"data/gone.txt","path":"data/gone.txt","type":"TEXT"},
-            {"id":"data/font/f.ttf","path":"data/font/f.ttf","type":"FONT","className":"TestFontClass"}]})");
-    }
-    void TearDown() override {
-        Assets::unloadAll();
-        fs::remove_all(root);
-    }
-    void write(const std::string& rel, const std::string& bytes) {
-        fs::create_directories((root / rel).parent_path());
-        std::ofstream(root / rel, std::ios::binary) << bytes;
-    }
-    void writeManifest(const std::string& json) { write("manifest/default.json", json); }
-    String manifest() const { return plat::fromUtf8((root / "manifest/default.json").string()); }
-    std::shared_ptr<AssetLibrary> load() { return AssetLibrary::fromManifest(manifest(), u""); }
-    // A library with a read-ahead of its own, as the start-up hands it one; the read-ahead
-    // lives as long as `ahead` holds it.
-    std::shared_ptr<AssetLibrary> loadReadAhead(std::shared_ptr<plat::ReadAhead>& ahead) {
-        auto lib = load();
-        if (!lib) return lib;
-        ahead = std::make_shared<plat::ReadAhead>(lib->preloadPictureFiles());
-        lib->takePicturesFrom(ahead);
-        return lib;
-    }
-
-    static int lines(const std::string& s) {
-        return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
-    }
-};
-
-}  // namespace
+#include "tests/platform/assets/AssetRoot.h"
 
 TEST_F(AssetRoot, TextIsDecodedAndReadAfreshEachCall) {
     auto lib = load();
@@ -251,7 +194,6 @@ TEST_F(AssetRoot, PreloadFillsTheCachesOfMarkedEntries) {
 TEST_F(AssetRoot, ARootPathLeavingTheGamesFolderIsRefused) {
     write("data/secret.txt", "outside?");
     fs::create_directories(root / "manifest/inner");
-    fs::create_symlink("/", root / "data/toroot");
     struct Case {
         const char* rootPath;
         bool refused;
@@ -265,7 +207,6 @@ TEST_F(AssetRoot, ARootPathLeavingTheGamesFolderIsRefused) {
         {"../..", true},
         {"../data/../../", true},
         {"inner/../../../", true},
-        {"../data/toroot", true},  // a link out of the folder
         {"../", false},
         {"..", false},
         {"", false},
@@ -441,29 +382,14 @@ TEST_F(AssetRoot, PicturesReadAheadAreHandedOverOnceAndReportedByTheLibrary) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
-// Every file the library opens is a regular file, inside the game's folder (links
-// resolved), within the bound of its kind; anything else gives no value at once and one line
-// naming the file, a file leading out of the folder in the words of a refused root.
-TEST_F(AssetRoot, FilesMustBeRegularInsideTheGameAndWithinTheirBound) {
-    const fs::path outside = root.string() + "-outside";
-    fs::create_directories(outside / "img");
-    std::ofstream(outside / "story.txt") << "the story from outside";
-    std::ofstream(outside / "img/dot.png", std::ios::binary) << plat::BitmapData(2, 2).encodePng();
-    std::ofstream(outside / "f.ttf") << "a font from outside";
-    write("data/other.txt", "another file of the game");
-    struct Case {
-        const char* what;
-        const char* id;
-        std::function<void()> make;  // changes the entry's file
-        const char* named;           // in the line; null: read, no line
-    };
+// Every file the library opens is a regular file within the bound of its kind; anything else
+// gives no value at once and one line naming the file. (FIFOs and links: posix/.)
+TEST_F(AssetRoot, FilesMustBeRegularAndWithinTheirBound) {
     const auto sparse = [&](const char* rel, std::uintmax_t size) {
         write(rel, "");
         fs::resize_file(root / rel, size);
     };
-    const std::vector<Case> cases = {
-        {"FIFO", "t", [&] { ASSERT_EQ(::mkfifo((root / "data/t.txt").c_str(), 0644), 0); },
-         "not a regular file"},
+    expectFileCases({
         {"a script over its bound", "t",
          [&] { sparse("data/t.txt", AssetLibrary::kMaxTextBytes + 1); }, "allowed"},
         {"a script at its bound", "t", [&] { sparse("data/t.txt", AssetLibrary::kMaxTextBytes); },
@@ -474,67 +400,8 @@ TEST_F(AssetRoot, FilesMustBeRegularInsideTheGameAndWithinTheirBound) {
          [&] { sparse("data/font/f.ttf", plat::Font::kMaxFileBytes + 1); }, "allowed"},
         {"bytes over their bound", "b",
          [&] { sparse("data/b.bin", AssetLibrary::kMaxBinaryBytes + 1); }, "allowed"},
-        {"a link out", "t", [&] { fs::create_symlink(outside / "story.txt", root / "data/t.txt"); },
-         "which leaves the game's folder; refused"},
-        {"a picture linked out", "p",
-         [&] { fs::create_symlink(outside / "img/dot.png", root / "data/img/p.png"); },
-         "which leaves the game's folder; refused"},
-        {"a font linked out", "f",
-         [&] { fs::create_symlink(outside / "f.ttf", root / "data/font/f.ttf"); },
-         "which leaves the game's folder; refused"},
-        {"a link inside", "t", [&] { fs::create_symlink("other.txt", root / "data/t.txt"); },
-         nullptr},
-    };
-    writeManifest(R"({"rootPath":"../","assets":[
-        {"id":"t","path":"data/t.txt","type":"TEXT"},
-        {"id":"p","path":"data/img/p.png","type":"IMAGE"},
-        {"id":"f","path":"data/font/f.ttf","type":"FONT"},
-        {"id":"b","path":"data/b.bin","type":"BINARY"}]})");
-    for (const Case& c : cases) {
-        for (const char* rel : {"data/t.txt", "data/img/p.png", "data/font/f.ttf", "data/b.bin"})
-            fs::remove(root / rel);
-        c.make();
-        auto lib = load();
-        ASSERT_TRUE(lib);
-        const String id = plat::fromUtf8(c.id);
-        ::testing::internal::CaptureStderr();
-        const auto start = std::chrono::steady_clock::now();
-        const bool got = id == u"p"   ? bool(lib->getBitmapData(id))
-                         : id == u"f" ? bool(lib->getFont(id))
-                         : id == u"b" ? bool(lib->getBytes(id))
-                                      : bool(lib->getText(id));
-        const std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.what;
-        if (!c.named) {
-            EXPECT_TRUE(got) << c.what << ": " << err;
-            EXPECT_EQ(err, "") << c.what;
-            continue;
-        }
-        EXPECT_FALSE(got) << c.what;
-        EXPECT_EQ(lines(err), 1) << c.what << ": " << err;
-        EXPECT_NE(err.find(c.named), std::string::npos) << c.what << ": " << err;
-        EXPECT_NE(err.find((root / "data").string()), std::string::npos) << c.what << ": " << err;
-    }
-    EXPECT_EQ(load()->getText(u"t"), String(u"another file of the game"));
-
-    // The data folder linked out, and the manifest itself leading out.
-    fs::rename(root / "data", outside / "data");
-    fs::create_symlink(outside / "data", root / "data");
-    ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(load()->getText(u"t"));
-    std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("leaves the game's folder; refused"), std::string::npos) << err;
-    fs::rename(root / "manifest/default.json", outside / "default.json");
-    fs::create_symlink(outside / "default.json", root / "manifest/default.json");
-    ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(load());
-    err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(lines(err), 1) << err;
-    EXPECT_NE(err.find("the manifest " + (root / "manifest/default.json").string()),
-              std::string::npos)
-        << err;
-    EXPECT_NE(err.find("leaves the game's folder; refused"), std::string::npos) << err;
-    fs::remove_all(outside);
+        {"a folder", "t", [&] { fs::create_directories(root / "data/t.txt"); }, "folder"},
+    });
 }
 
 // A caller may bound a kind of text more tightly (a layout); a manifest has a bound too.
@@ -551,19 +418,6 @@ TEST_F(AssetRoot, TextTakesTheCallersBoundAndManifestsTheirOwn) {
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(load());
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("allowed"), std::string::npos);
-}
-
-// A rootPath too long for the system is reported as such, not as leaving the folder.
-TEST_F(AssetRoot, ATooLongRootPathIsReportedForWhatItIs) {
-    std::string rootPath = "../";
-    for (int i = 0; i < 3000; ++i) rootPath += "a/";
-    writeManifest(R"({"rootPath":")" + rootPath + R"(","assets":[]})");
-    ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(load());
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(lines(err), 1) << err;
-    EXPECT_NE(err.find("longer than a path may be; refused"), std::string::npos) << err;
-    EXPECT_EQ(err.find("leaves"), std::string::npos) << err;
 }
 
 // The start-up reads the manifest before the library loads: the load takes that read, and

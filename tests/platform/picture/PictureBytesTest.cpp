@@ -2,7 +2,6 @@
 // what the game does not need.
 #include <gtest/gtest.h>
 #include <jpeglib.h>
-#include <sys/resource.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/display/BitmapData.h"
+#include "tests/platform/picture/PeakMemory.h"
 
 using plat::BitmapData;
 
@@ -97,12 +97,6 @@ std::string withEmptyScans(std::string jpeg, int scans) {
     std::string many;
     for (int i = 0; i < scans; ++i) many += scan;
     return jpeg.insert(end, many);
-}
-
-long peakRssKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 }  // namespace
@@ -221,9 +215,9 @@ TEST(BitmapDataPictureBytes, APngsTextChunksAreSkippedUnread) {
     bytes += sealed("iCCP", iccp) + p.idat + p.iend;
     ASSERT_LT(bytes.size(), 400'000u);
 
-    const long before = peakRssKb();
+    const long before = testmem::peakKb();
     const auto decoded = BitmapData::fromBytes(bytes);
-    const long grown = peakRssKb() - before;
+    const long grown = testmem::peakKb() - before;
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->width(), 3);
     EXPECT_EQ(decoded->getPixel32(1, 1), 0x80FF8000u);

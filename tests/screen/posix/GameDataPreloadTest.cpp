@@ -1,7 +1,8 @@
 // The build marks the opening's first background for preloading (cmake/GameData.cmake) with
 // its own copy of the screen's tag and picture rule, since CMake cannot read C++: for the
 // same script line it must mark the picture the screen draws, and none where the screen
-// clears the layer.
+// clears the layer. The script runs in a POSIX shell, on the machine that builds (for the
+// Windows build too).
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -10,7 +10,7 @@
 
 #include "platform/app/VisibleDrivers.h"
 #include "platform/core/Error.h"
-#include "tests/platform/app/TestEnvironment.h"
+#include "tests/platform/app/posix/TestEnvironment.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "platform/app/Application.h"
 #include "platform/app/VisibleDrivers.h"
-#include "tests/platform/app/TestEnvironment.h"
+#include "tests/platform/app/posix/TestEnvironment.h"
 
 namespace {
 
@@ -112,4 +112,14 @@ TEST_F(FatalErrorTest, WithoutADisplayTheLineIsAllThatReachesStderr) {
             << "DISPLAY " << (display.empty() ? "unset" : display);
         EXPECT_FALSE(std::filesystem::exists(ranMark())) << "a dialog helper ran";
     }
+}
+
+TEST(SystemDeathTest, FatalErrorWithoutADisplayWritesTheTextAndExitsWithMinusOne) {
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            plat::reportFatalError(u"Broken layout: line 3, column 7");
+        },
+        ::testing::ExitedWithCode(255), "Broken layout: line 3, column 7");
 }
