@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "platform/app/System.h"
 #include "platform/assets/Assets.h"
@@ -12,6 +13,7 @@
 #include "startup/FontAssets.h"
 #include "startup/ManifestResources.h"
 
+using namespace fontassets;
 using plat::Dynamic;
 using plat::Record;
 using plat::String;
@@ -32,6 +34,25 @@ class Init : public ::testing::Test {
 };
 
 const String exeDir() { return plat::System::applicationDirectory(); }
+
+// A folder of its own below the temporary folder, made afresh.
+std::filesystem::path freshFolder(const std::string& name) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("q2-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// The built font file placed at dir/file (a hard link where the system allows one).
+void placeFont(const std::filesystem::path& dir, const String& file) {
+    const std::filesystem::path from = std::string(Q2_BINARY_DIR) + "/" + plat::toUtf8(file);
+    const std::filesystem::path to = dir / plat::toUtf8(file);
+    std::filesystem::create_directories(to.parent_path());
+    std::error_code ec;
+    std::filesystem::create_hard_link(from, to, ec);
+    if (ec) std::filesystem::copy_file(from, to);
+}
 
 }  // namespace
 
@@ -68,13 +89,13 @@ TEST_F(Init, RegistersBothDisplayFontsInOrderFromBelowTheRoot) {
     ManifestResources::init(nullptr);
     const auto fonts = plat::Font::enumerateFonts();
     ASSERT_EQ(fonts.size(), 2u);
-    EXPECT_EQ(fonts[0]->fontName(), u"BIZ UDPMincho");
-    EXPECT_EQ(fonts[1]->fontName(), u"TarvikPenFont");
-    EXPECT_EQ(fonts[0]->path(), exeDir() + u"data/font/BIZUDPMincho-Regular.ttf");
-    EXPECT_EQ(fonts[1]->path(), exeDir() + u"data/font/tarvikPen.ttf");
+    EXPECT_EQ(fonts[0]->fontName(), kMinchoName);
+    EXPECT_EQ(fonts[1]->fontName(), kPenName);
+    EXPECT_EQ(fonts[0]->path(), exeDir() + kMinchoFile);
+    EXPECT_EQ(fonts[1]->path(), exeDir() + kPenFile);
     EXPECT_TRUE(fonts[0]->loaded());
     EXPECT_TRUE(fonts[1]->loaded());
-    EXPECT_TRUE(plat::Font::find(u"TarvikPenFont"));
+    EXPECT_TRUE(plat::Font::find(kPenName));
 }
 
 TEST_F(Init, ASecondCallStartsAfresh) {
@@ -87,7 +108,7 @@ TEST_F(Init, ASecondCallStartsAfresh) {
     EXPECT_TRUE(ManifestResources::preloadLibraries.empty());
     const auto fonts = plat::Font::enumerateFonts();
     ASSERT_EQ(fonts.size(), 2u) << "registered again under the same names, not added";
-    EXPECT_EQ(fonts[0]->path(), exeDir() + u"data/font/BIZUDPMincho-Regular.ttf");
+    EXPECT_EQ(fonts[0]->path(), exeDir() + kMinchoFile);
 }
 
 TEST_F(Init, AnAlreadyRegisteredLibraryIsPreloadedAsItIs) {
@@ -101,14 +122,9 @@ TEST_F(Init, AnAlreadyRegisteredLibraryIsPreloadedAsItIs) {
 }
 
 TEST_F(Init, TheFourFontClassesAreRegisteredByTheirNamesAndTakeTheRootAtConstruction) {
-    const char16_t* names[] = {u"__ASSET__OPENFL__data_font_bizudpmincho_regular_ttf",
-                               u"__ASSET__OPENFL__data_font_tarvikpen_ttf",
-                               u"__ASSET__data_font_bizudpmincho_regular_ttf",
-                               u"__ASSET__data_font_tarvikpen_ttf"};
-    const char16_t* files[] = {u"data/font/BIZUDPMincho-Regular.ttf", u"data/font/tarvikPen.ttf",
-                               u"data/font/BIZUDPMincho-Regular.ttf", u"data/font/tarvikPen.ttf"};
-    const char16_t* fontNames[] = {u"BIZ UDPMincho", u"TarvikPenFont", u"BIZ UDPMincho",
-                                   u"TarvikPenFont"};
+    const char16_t* names[] = {kMinchoDisplayClass, kPenDisplayClass, kMinchoClass, kPenClass};
+    const char16_t* files[] = {kMinchoFile, kPenFile, kMinchoFile, kPenFile};
+    const char16_t* fontNames[] = {kMinchoName, kPenName, kMinchoName, kPenName};
     ManifestResources::init(nullptr);
     for (int i = 0; i < 4; ++i) {
         auto made = plat::ClassRegistry::create(names[i]);
@@ -118,23 +134,61 @@ TEST_F(Init, TheFourFontClassesAreRegisteredByTheirNamesAndTakeTheRootAtConstruc
         EXPECT_EQ(font->fontName(), fontNames[i]);
         EXPECT_TRUE(font->loaded());
     }
-    ManifestResources::rootPath = u"/somewhere/else/";
-    ::testing::internal::CaptureStderr();  // nothing there to load
+    // A root set since, holding no manifest: the file right below it.
+    const auto elsewhere = freshFolder("elsewhere");
+    placeFont(elsewhere, kMinchoFile);
+    ManifestResources::rootPath = plat::fromUtf8(elsewhere.string() + "/");
+    ::testing::internal::CaptureStderr();
     auto later = std::any_cast<std::shared_ptr<plat::Font>>(*plat::ClassRegistry::create(names[2]));
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(later->path(), u"/somewhere/else/data/font/BIZUDPMincho-Regular.ttf");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(later->path(), ManifestResources::rootPath + kMinchoFile);
+    EXPECT_TRUE(later->loaded());
+    std::filesystem::remove_all(elsewhere);
+}
+
+// A root whose manifest cannot be read, or names no fonts: each font is taken right below the
+// root, which it must not leave: a font linked out of it is not read, and named once.
+TEST_F(Init, WithoutAManifestEntryAFontStaysBelowTheRoot) {
+    const auto game = freshFolder("no-entry");
+    const auto outside = freshFolder("no-entry-outside");
+    placeFont(game, kPenFile);
+    placeFont(outside, kMinchoFile);
+    std::filesystem::create_symlink(outside / plat::toUtf8(kMinchoFile),
+                                    game / plat::toUtf8(kMinchoFile));
+    for (const char* manifest : {"", R"({"assets":[]})"}) {
+        std::filesystem::create_directories(game / "manifest");
+        std::ofstream(game / "manifest/default.json") << manifest;
+        ::testing::internal::CaptureStderr();
+        ManifestResources::init(Record::make({{u"rootPath", plat::fromUtf8(game.string())}}));
+        std::string err = ::testing::internal::GetCapturedStderr();
+        const auto fonts = plat::Font::enumerateFonts();
+        ASSERT_EQ(fonts.size(), 2u);
+        EXPECT_FALSE(fonts[0]->loaded()) << manifest;
+        EXPECT_EQ(fonts[0]->path(), u"") << manifest;
+        EXPECT_TRUE(fonts[1]->loaded()) << manifest;
+        EXPECT_EQ(fonts[1]->path(), plat::fromUtf8(game.string() + "/") + kPenFile);
+        // The line about the manifest waits for the preloader's load.
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("Font: cannot read " + game.string() + "/" + plat::toUtf8(kMinchoFile)),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find("it leads to " + outside.string()), std::string::npos) << err;
+        plat::Font::clearRegistry();
+    }
+    std::filesystem::remove_all(game);
+    std::filesystem::remove_all(outside);
 }
 
 TEST_F(Init, TheBuiltLibraryMakesItsFontsFromTheClasses) {
     ManifestResources::init(nullptr);
     auto lib = plat::Assets::loadLibrary(u"default");
     ASSERT_TRUE(lib);
-    auto font = plat::Assets::getFont(u"data/font/BIZUDPMincho-Regular.ttf");
+    auto font = plat::Assets::getFont(kMinchoFile);
     ASSERT_TRUE(font);
     EXPECT_TRUE(dynamic_cast<ASSET_data_font_bizudpmincho_regular_ttf*>(font.get()));
     EXPECT_EQ(font->fontName(), u"BIZ UDPMincho");
-    EXPECT_EQ(plat::Assets::getFont(u"data/font/BIZUDPMincho-Regular.ttf"), font);
-    auto pen = plat::Assets::getFont(u"data/font/tarvikPen.ttf");
+    EXPECT_EQ(plat::Assets::getFont(kMinchoFile), font);
+    auto pen = plat::Assets::getFont(kPenFile);
     ASSERT_TRUE(pen);
     EXPECT_TRUE(dynamic_cast<ASSET_data_font_tarvikpen_ttf*>(pen.get()));
 }
@@ -146,21 +200,20 @@ class MovedData : public Init {
   protected:
     void SetUp() override {
         Init::SetUp();
-        game = std::filesystem::temp_directory_path() / ("q2-moved-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(game);
+        game = freshFolder("moved");
         std::filesystem::create_directories(game / "manifest");
-        std::filesystem::create_directories(game / "alt/data/font");
-        for (const char* font : {"BIZUDPMincho-Regular.ttf", "tarvikPen.ttf"}) {
-            const std::filesystem::path from = std::string(Q2_BINARY_DIR) + "/data/font/" + font;
-            std::error_code ec;
-            std::filesystem::create_hard_link(from, game / "alt/data/font" / font, ec);
-            if (ec) std::filesystem::copy_file(from, game / "alt/data/font" / font);
-        }
-        std::ofstream(game / "manifest/default.json") << R"({"rootPath":"../alt/","assets":[
-            {"id":"data/font/BIZUDPMincho-Regular.ttf","path":"data/font/BIZUDPMincho-Regular.ttf",
-             "type":"FONT","className":"__ASSET__data_font_bizudpmincho_regular_ttf"},
-            {"id":"data/font/tarvikPen.ttf","path":"data/font/tarvikPen.ttf",
-             "type":"FONT","className":"__ASSET__data_font_tarvikpen_ttf"}]})";
+        placeFont(game / "alt", kMinchoFile);
+        placeFont(game / "alt", kPenFile);
+        const auto entry = [](const char16_t* file, const char16_t* cls) {
+            return nlohmann::json{{"id", plat::toUtf8(file)},
+                                  {"path", plat::toUtf8(file)},
+                                  {"type", "FONT"},
+                                  {"className", plat::toUtf8(cls)}};
+        };
+        const nlohmann::json manifest = {
+            {"rootPath", "../alt/"},
+            {"assets", {entry(kMinchoFile, kMinchoClass), entry(kPenFile, kPenClass)}}};
+        std::ofstream(game / "manifest/default.json") << manifest.dump();
     }
     void TearDown() override {
         Init::TearDown();
@@ -180,14 +233,14 @@ TEST_F(MovedData, TheFontsFollowTheManifestsRoot) {
     ManifestResources::init(Record::make({{u"rootPath", root()}}));
     const auto fonts = plat::Font::enumerateFonts();
     ASSERT_EQ(fonts.size(), 2u);
-    EXPECT_EQ(fonts[0]->path(), root() + u"alt/data/font/BIZUDPMincho-Regular.ttf");
-    EXPECT_EQ(fonts[1]->path(), root() + u"alt/data/font/tarvikPen.ttf");
+    EXPECT_EQ(fonts[0]->path(), root() + u"alt/" + kMinchoFile);
+    EXPECT_EQ(fonts[1]->path(), root() + u"alt/" + kPenFile);
     EXPECT_TRUE(fonts[0]->loaded());
     EXPECT_TRUE(fonts[1]->loaded());
     ASSERT_TRUE(plat::Assets::loadLibrary(u"default"));
-    auto font = plat::Assets::getFont(u"data/font/BIZUDPMincho-Regular.ttf");
+    auto font = plat::Assets::getFont(kMinchoFile);
     ASSERT_TRUE(font);
-    EXPECT_EQ(font->path(), root() + u"alt/data/font/BIZUDPMincho-Regular.ttf");
+    EXPECT_EQ(font->path(), root() + u"alt/" + kMinchoFile);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
@@ -195,12 +248,12 @@ TEST_F(MovedData, TheFontsFollowTheManifestsRoot) {
 // font gets no file, the library refuses it, and the one line says so.
 TEST_F(MovedData, AFontLinkedOutOfTheGameIsNotRead) {
     const std::filesystem::path outside = game.string() + "-outside.ttf";
-    std::filesystem::rename(game / "alt/data/font/BIZUDPMincho-Regular.ttf", outside);
-    std::filesystem::create_symlink(outside, game / "alt/data/font/BIZUDPMincho-Regular.ttf");
+    std::filesystem::rename(game / "alt" / plat::toUtf8(kMinchoFile), outside);
+    std::filesystem::create_symlink(outside, game / "alt" / plat::toUtf8(kMinchoFile));
     ::testing::internal::CaptureStderr();
     ManifestResources::init(Record::make({{u"rootPath", root()}}));
     ASSERT_TRUE(plat::Assets::loadLibrary(u"default"));
-    EXPECT_FALSE(plat::Assets::getFont(u"data/font/BIZUDPMincho-Regular.ttf"));
+    EXPECT_FALSE(plat::Assets::getFont(kMinchoFile));
     const std::string err = ::testing::internal::GetCapturedStderr();
     std::filesystem::remove(outside);
     const auto fonts = plat::Font::enumerateFonts();
@@ -209,7 +262,7 @@ TEST_F(MovedData, AFontLinkedOutOfTheGameIsNotRead) {
     EXPECT_FALSE(fonts[0]->loaded());
     EXPECT_TRUE(fonts[1]->loaded());
     EXPECT_NE(err.find("leaves the game's folder; refused"), std::string::npos) << err;
-    EXPECT_NE(err.find("BIZUDPMincho-Regular.ttf"), std::string::npos) << err;
+    EXPECT_NE(err.find(plat::toUtf8(kMinchoFile)), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
@@ -217,7 +270,7 @@ TEST_F(MovedData, AFontLinkedOutOfTheGameIsNotRead) {
 // through the font the preloader makes: the manifest is read once, and its read is the one
 // the preloader loads.
 TEST_F(MovedData, AMissingFontIsNamedOnce) {
-    std::filesystem::remove(game / "alt/data/font/BIZUDPMincho-Regular.ttf");
+    std::filesystem::remove(game / "alt" / plat::toUtf8(kMinchoFile));
     ::testing::internal::CaptureStderr();
     ManifestResources::init(Record::make({{u"rootPath", root()}}));
     const auto read = ManifestResources::library();
@@ -226,9 +279,9 @@ TEST_F(MovedData, AMissingFontIsNamedOnce) {
     const auto loaded = plat::Assets::loadLibrary(u"default");
     EXPECT_EQ(loaded, read) << "the preloader takes the start-up's read";
     for (const String& id : loaded->list()) loaded->preload(id);
-    EXPECT_FALSE(plat::Assets::getFont(u"data/font/BIZUDPMincho-Regular.ttf"));
+    EXPECT_FALSE(plat::Assets::getFont(kMinchoFile));
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("alt/data/font/BIZUDPMincho-Regular.ttf"), std::string::npos) << err;
+    EXPECT_NE(err.find("alt/" + plat::toUtf8(kMinchoFile)), std::string::npos) << err;
     EXPECT_FALSE(plat::Font::enumerateFonts()[0]->loaded());
 }
