@@ -6,6 +6,8 @@
 // /proc nor realpath, which a link swapped in meanwhile could fool). Only the file it ends on
 // is opened, from the folder the walk found it in, without following a link, and it must be
 // the very file the walk checked.
+#include "platform/core/File.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -16,8 +18,6 @@
 #include <deque>
 #include <utility>
 #include <vector>
-
-#include "platform/core/File.h"
 
 namespace plat {
 
@@ -161,15 +161,14 @@ OpenFile refuse(FileRead& result, FileRead::Refusal refusal, std::string why) {
 }
 
 FileId identity(const struct stat& st) {
-    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                  static_cast<std::uint64_t>(st.st_size),
-                  static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
-                      st.st_mtim.tv_nsec};
+    return FileId{
+        static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+        static_cast<std::uint64_t>(st.st_size),
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
 std::string tooLarge(off_t size, std::size_t maxBytes) {
-    return std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
-           " allowed";
+    return std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) + " allowed";
 }
 
 }  // namespace
