@@ -48,6 +48,24 @@ std::string notRead(const std::string& what, const std::string& file, const File
     return "cannot read " + what + " " + named(file) + ": " + whyNotRead(read);
 }
 
+// The JSON library's words for a fault, without its tag ("[json.exception.parse_error.101] "):
+// not cut, but the text it quotes from the manifest ("last read: '...'") is cut as a name.
+std::string jsonReason(std::string_view what) {
+    if (what.starts_with("[json.exception.")) {
+        if (const size_t end = what.find("] "); end != std::string_view::npos)
+            what.remove_prefix(end + 2);
+    }
+    const std::string_view quoting = "last read: '";
+    const size_t start = what.find(quoting);
+    if (start == std::string_view::npos) return reasonForMessage(what);
+    const size_t from = start + quoting.size();
+    size_t to = what.rfind("'; ");
+    if (to == std::string_view::npos || to < from) to = what.rfind('\'');
+    if (to == std::string_view::npos || to < from) to = what.size();
+    return reasonForMessage(what.substr(0, from)) + named(what.substr(from, to - from)) +
+           reasonForMessage(what.substr(to));
+}
+
 std::optional<AssetType> typeFromName(const std::string& t) {
     if (t == "TEXT") return AssetType::TEXT;
     if (t == "IMAGE") return AssetType::IMAGE;
@@ -149,10 +167,11 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromManifest(const String& manifestP
     try {
         return fromJson(nlohmann::json::parse(*text), manifestPath, rootPath, lines);
     } catch (const nlohmann::json::parse_error& e) {
-        report("the manifest " + named(file) + " is not valid JSON (" + named(e.what()) + ")",
+        report("the manifest " + named(file) + " is not valid JSON (" + jsonReason(e.what()) + ")",
                lines);
     } catch (const nlohmann::json::exception& e) {
-        report("the manifest " + named(file) + " cannot be read (" + named(e.what()) + ")", lines);
+        report("the manifest " + named(file) + " cannot be read (" + jsonReason(e.what()) + ")",
+               lines);
     }
     return nullptr;
 }

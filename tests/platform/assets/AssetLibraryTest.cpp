@@ -429,6 +429,40 @@ TEST_F(AssetRoot, AFontIsReadFromTheFileTheLibraryOpened) {
     fs::remove(outside);
 }
 
+// A manifest that is not JSON is named with the parser's whole reason (where, and what it
+// met); only what the reason quotes from the file is cut, as a name is.
+TEST_F(AssetRoot, AManifestsFaultIsGivenWhole) {
+    std::string json = "{\"rootPath\":\"../\",\"assets\":[\n";
+    for (int i = 1; i < 119; ++i)
+        json += R"({"id":"t)" + std::to_string(i) +
+                R"(","path":"data/hello.txt","type":"TEXT"},)"
+                "\n";
+    json += "oops\n";
+    writeManifest(json);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(load());
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(err), 1) << err;
+    EXPECT_NE(err.find("is not valid JSON (parse error at line 120, column 1: syntax error while "
+                       "parsing value - invalid literal; last read: '"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(err.ends_with("o')\n")) << err;
+    EXPECT_EQ(err.find("\xE2\x80\xA6"), std::string::npos) << "nothing cut: " << err;
+    EXPECT_EQ(err.find("json.exception"), std::string::npos) << err;
+
+    writeManifest(R"({"rootPath":")" + std::string(100'000, 'r') + "\x1b[2J\"}");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(load());
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(err), 1) << err.substr(0, 300);
+    EXPECT_LT(err.size(), 600u) << err.substr(0, 300);
+    EXPECT_NE(err.find("parse error at line 1, column 100014: syntax error"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("r\xE2\x80\xA6r"), std::string::npos) << "the quoted text is cut: " << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+}
+
 // A name of megabytes (an id, a path) is cut in the line that names it, which stays short.
 TEST_F(AssetRoot, LongNamesAreCutInReports) {
     const std::string longName = "data/img/" + std::string(1'000'000, 'x') + ".png";
