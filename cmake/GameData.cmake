@@ -7,6 +7,9 @@
 # for preloading.
 cmake_minimum_required(VERSION 3.25)
 
+# The fonts' files below data/ and the classes the manifest names for them are the start-up's
+# (startup/FontAssets.h); this is a copy, as CMake cannot read C++, which the test
+# BuiltManifest.NamesTheFontFilesAndClassesOfTheStartUp checks against it.
 set(fonts "font/BIZUDPMincho-Regular.ttf" "font/tarvikPen.ttf")
 set(font_sources "${FONT_MINCHO}" "${FONT_PEN}")
 set(font_classes "__ASSET__data_font_bizudpmincho_regular_ttf" "__ASSET__data_font_tarvikpen_ttf")

@@ -5,7 +5,9 @@
 #include "platform/app/InputMethod.h"
 #include "platform/app/System.h"
 #include "platform/app/VisibleDrivers.h"
+#include "platform/assets/Assets.h"
 #include "platform/assets/ReadAhead.h"
+#include "platform/core/Error.h"
 #include "platform/core/Timeline.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/MovieClip.h"
@@ -138,6 +140,14 @@ void ApplicationMain::create(const RecordPtr& config) {
 namespace {
 
 void buildOnStage(plat::Stage* stage) {
+    // Nothing of the game can be read without its manifest: the error names the manifest and
+    // why, not the first file the game would then miss.
+    if (!plat::Assets::getLibrary(u"default")) {
+        const std::string why = plat::Assets::whyNotLoaded(u"default");
+        throw plat::Error(
+            u"The game's data cannot be read: " +
+            (why.empty() ? plat::String(u"no asset library \"default\"") : plat::fromUtf8(why)));
+    }
     std::shared_ptr<plat::DisplayObjectContainer> root =
         std::dynamic_pointer_cast<plat::DisplayObjectContainer>(stage->getChildAt(0));
     if (!root) {

@@ -1,46 +1,64 @@
 #include "startup/FontAssets.h"
 
+#include <iostream>
 #include <memory>
 
 #include "platform/assets/AssetLibrary.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/File.h"
 #include "startup/ManifestResources.h"
 
 using namespace fontassets;
 
 namespace {
 
-// A font file below the asset root, where the manifest there places it: the manifest's own
-// "rootPath" may put the data in another folder of the game's, and the fonts go with the rest.
-// Where the manifest cannot be read or has no entry for the file, the file lies right below
-// the root; where it places the file somewhere that may not be read, the font is given no
-// file (and the library says so, once for the file).
-plat::String placed(const char16_t* file) {
+// Loads the font from its file below the asset root, where the manifest there places it: the
+// manifest's own "rootPath" may put the data in another folder of the game's, and the fonts go
+// with the rest. Where the manifest cannot be read or has no entry for the file, the file lies
+// right below the root, which is then the folder it must lie in. A file that may not be read
+// leaves the font without one, and is named once (by the library, for a file of its entries).
+void place(plat::Font& font, const char16_t* file) {
     const std::shared_ptr<plat::AssetLibrary> library = ManifestResources::library();
-    if (!library || !library->entry(file)) return ManifestResources::rootPath + file;
-    return library->checkedFile(file).value_or(u"");
+    if (library && library->entry(file)) {
+        font.load(library->openFile(file));
+        return;
+    }
+    const std::string path = plat::toUtf8(ManifestResources::rootPath + file);
+    const std::string root = plat::realFolder(plat::toUtf8(ManifestResources::rootPath));
+    plat::FileRead found;
+    plat::OpenFile opened;
+    if (!root.empty()) {
+        opened = plat::openRegularFile(path, plat::Font::kMaxFileBytes, root, found);
+    } else {
+        found.refusal = plat::FileRead::Refusal::missing;
+        found.why = "its folder cannot be found";
+    }
+    if (!opened) {
+        std::cerr << "Font: cannot read " << plat::nameForMessage(path) << ": "
+                  << plat::whyNotRead(found) << "\n";
+    }
+    font.load(std::move(opened));
 }
 
 }  // namespace
 
 ASSET_OPENFL_data_font_bizudpmincho_regular_ttf::ASSET_OPENFL_data_font_bizudpmincho_regular_ttf()
-    : plat::Font(kMinchoName, placed(kMinchoFile)) {
-    load();
+    : plat::Font(kMinchoName) {
+    place(*this, kMinchoFile);
 }
 
 ASSET_OPENFL_data_font_tarvikpen_ttf::ASSET_OPENFL_data_font_tarvikpen_ttf()
-    : plat::Font(kPenName, placed(kPenFile)) {
-    load();
+    : plat::Font(kPenName) {
+    place(*this, kPenFile);
 }
 
 ASSET_data_font_bizudpmincho_regular_ttf::ASSET_data_font_bizudpmincho_regular_ttf()
-    : plat::Font(kMinchoName, placed(kMinchoFile)) {
-    load();
+    : plat::Font(kMinchoName) {
+    place(*this, kMinchoFile);
 }
 
-ASSET_data_font_tarvikpen_ttf::ASSET_data_font_tarvikpen_ttf()
-    : plat::Font(kPenName, placed(kPenFile)) {
-    load();
+ASSET_data_font_tarvikpen_ttf::ASSET_data_font_tarvikpen_ttf() : plat::Font(kPenName) {
+    place(*this, kPenFile);
 }
 
 namespace {
@@ -52,9 +70,8 @@ void add(const char16_t* name) {
 }  // namespace
 
 void registerClasses() {
-    add<ASSET_OPENFL_data_font_bizudpmincho_regular_ttf>(
-        u"__ASSET__OPENFL__data_font_bizudpmincho_regular_ttf");
-    add<ASSET_OPENFL_data_font_tarvikpen_ttf>(u"__ASSET__OPENFL__data_font_tarvikpen_ttf");
-    add<ASSET_data_font_bizudpmincho_regular_ttf>(u"__ASSET__data_font_bizudpmincho_regular_ttf");
-    add<ASSET_data_font_tarvikpen_ttf>(u"__ASSET__data_font_tarvikpen_ttf");
+    add<ASSET_OPENFL_data_font_bizudpmincho_regular_ttf>(kMinchoDisplayClass);
+    add<ASSET_OPENFL_data_font_tarvikpen_ttf>(kPenDisplayClass);
+    add<ASSET_data_font_bizudpmincho_regular_ttf>(kMinchoClass);
+    add<ASSET_data_font_tarvikpen_ttf>(kPenClass);
 }

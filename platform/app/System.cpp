@@ -100,12 +100,14 @@ void applyOption(Record& window, const std::string& arg) {
         target = context.get();
     }
     if (!target) {
-        std::cerr << "window option " << arg << ": no such window attribute; ignored\n";
+        std::cerr << "window option " << nameForMessage(arg)
+                  << ": no such window attribute; ignored\n";
         return;
     }
     const Dynamic current = target->get(name);
     auto wrongType = [&](const char* expected) {
-        std::cerr << "window option " << arg << ": expected " << expected << "; ignored\n";
+        std::cerr << "window option " << nameForMessage(arg) << ": expected " << expected
+                  << "; ignored\n";
     };
     if (const Bounds* bounds = boundsOf(name); bounds && (current.isNumber() || current.isNull())) {
         const auto i = readInt(value);
@@ -158,7 +160,13 @@ void setCommandLine(int argc, char** argv) { commandLine().assign(argv, argv + a
 void parseArguments(Record& windowAttributes, int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i] ? argv[i] : "";
-        if (arg.rfind("--window-", 0) == 0 && arg.size() > 9) applyOption(windowAttributes, arg);
+        if (arg.rfind("--window-", 0) == 0 && arg.size() > 9) {
+            applyOption(windowAttributes, arg);
+        } else if (arg.empty() || arg[0] != '-') {
+            // Options of another kind may be a host's or a tool's; a bare word is no one's.
+            std::cerr << "argument \"" << nameForMessage(arg)
+                      << "\": not a window option (--window-<name>=<value>); ignored\n";
+        }
     }
 }
 

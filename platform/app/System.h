@@ -27,7 +27,8 @@ void setCommandLine(int argc, char** argv);
 // the frame rate, the background colour, antialiasing and the colour depth take only the
 // values they can mean (a width from 1 to 16384, say; a position may also be "none"). An
 // unknown attribute, a value of the wrong type or one outside its range is named on stderr
-// and left out.
+// and left out, and so is an argument that is no option at all (no leading "-"); other
+// options are left to whoever reads them.
 void parseArguments(Record& windowAttributes, int argc, char** argv);
 // The same with the command line given to setCommandLine.
 void parseArguments(Record& windowAttributes);

@@ -1,7 +1,5 @@
 #include "platform/assets/AssetLibrary.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -47,7 +45,25 @@ std::string notRead(const std::string& what, const std::string& file, const File
                                       : named(read.resolved)) +
                ", which leaves the game's folder; refused";
     }
-    return "cannot read " + what + " " + named(file) + ": " + read.why;
+    return "cannot read " + what + " " + named(file) + ": " + whyNotRead(read);
+}
+
+// The JSON library's words for a fault, without its tag ("[json.exception.parse_error.101] "):
+// not cut, but the text it quotes from the manifest ("last read: '...'") is cut as a name.
+std::string jsonReason(std::string_view what) {
+    if (what.starts_with("[json.exception.")) {
+        if (const size_t end = what.find("] "); end != std::string_view::npos)
+            what.remove_prefix(end + 2);
+    }
+    const std::string_view quoting = "last read: '";
+    const size_t start = what.find(quoting);
+    if (start == std::string_view::npos) return reasonForMessage(what);
+    const size_t from = start + quoting.size();
+    size_t to = what.rfind("'; ");
+    if (to == std::string_view::npos || to < from) to = what.rfind('\'');
+    if (to == std::string_view::npos || to < from) to = what.size();
+    return reasonForMessage(what.substr(0, from)) + named(what.substr(from, to - from)) +
+           reasonForMessage(what.substr(to));
 }
 
 std::optional<AssetType> typeFromName(const std::string& t) {
@@ -151,10 +167,11 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromManifest(const String& manifestP
     try {
         return fromJson(nlohmann::json::parse(*text), manifestPath, rootPath, lines);
     } catch (const nlohmann::json::parse_error& e) {
-        report("the manifest " + named(file) + " is not valid JSON (" + named(e.what()) + ")",
+        report("the manifest " + named(file) + " is not valid JSON (" + jsonReason(e.what()) + ")",
                lines);
     } catch (const nlohmann::json::exception& e) {
-        report("the manifest " + named(file) + " cannot be read (" + named(e.what()) + ")", lines);
+        report("the manifest " + named(file) + " cannot be read (" + jsonReason(e.what()) + ")",
+               lines);
     }
     return nullptr;
 }
@@ -229,7 +246,7 @@ std::shared_ptr<AssetLibrary> AssetLibrary::fromJson(const nlohmann::json& doc,
     }
     if (!rootPath.empty()) confinedTo = realFolder(u8(rootPath));
     if (confinedTo.empty()) {
-        report("the manifest " + file + " lies in a folder that cannot be resolved; refused",
+        report("the manifest " + named(file) + " lies in a folder that cannot be resolved; refused",
                lines);
         return nullptr;
     }
@@ -249,6 +266,15 @@ AssetLibrary::AssetLibrary(std::vector<Entry> entries, String rootPath, String s
 
 bool AssetLibrary::exists(const String& id) const { return byId_.count(id) != 0; }
 
+const AssetLibrary::Entry* AssetLibrary::known(const String& id) const {
+    const Entry* e = entry(id);
+    if (!e) {
+        report("no asset \"" + named(id) + "\" in " +
+               (source_.empty() ? std::string("the library") : named(source_)));
+    }
+    return e;
+}
+
 const AssetLibrary::Entry* AssetLibrary::entry(const String& id) const {
     auto it = byId_.find(id);
     return it == byId_.end() ? nullptr : &entries_[it->second];
@@ -263,13 +289,9 @@ std::vector<String> AssetLibrary::list() const {
 
 std::optional<std::string> AssetLibrary::readFile(const String& id, const Entry** found,
                                                   std::optional<std::size_t> maxBytes) {
-    const Entry* e = entry(id);
+    const Entry* e = known(id);
     *found = e;
-    if (!e) {
-        report("no asset \"" + named(id) + "\" in " +
-               (source_.empty() ? std::string("the library") : named(source_)));
-        return std::nullopt;
-    }
+    if (!e) return std::nullopt;
     const FileToRead f = fileOf(*e, maxBytes);
     FileRead read = readRegularFile(f.file, f.maxBytes, f.confinedTo);
     if (!read.bytes) report(notRead("\"" + named(id) + "\" from", f.file, read));
@@ -305,28 +327,40 @@ std::shared_ptr<BitmapData> AssetLibrary::getBitmapData(const String& id, bool u
 }
 
 std::shared_ptr<BitmapData> AssetLibrary::loadPicture(const String& id, bool shared) {
-    const Entry* e = entry(id);
-    const std::string file = e ? u8(rootPath_ + e->path) : std::string();
-    if (shared && e) {
-        // A file that failed was reported with the first id naming it.
-        auto it = pictureFiles_.find(file);
-        if (it != pictureFiles_.end()) return it->second;
+    const Entry* e = known(id);
+    if (!e) return nullptr;
+    const FileToRead f = fileOf(*e);
+    // A file that failed was reported with the first id naming it.
+    if (shared && unreadPictures_.count(f.file)) return nullptr;
+    FileRead found;
+    OpenFile file = openRegularFile(f.file, f.maxBytes, f.confinedTo, found);
+    if (!file) {
+        report(notRead("\"" + named(id) + "\" from", f.file, found));
+        if (shared) unreadPictures_.insert(f.file);
+        return nullptr;
+    }
+    if (shared) {
+        auto it = pictures_.find(file.id());
+        if (it != pictures_.end()) return it->second;
     }
     std::shared_ptr<BitmapData> picture;
-    if (auto ahead = picturesAhead_.lock(); ahead && e) picture = ahead->take(file);
+    if (auto ahead = picturesAhead_.lock()) picture = ahead->take(f.file, file.id());
     if (!picture) {
-        if (auto bytes = readFile(id, &e)) {
+        FileRead read = file.readAll();
+        if (!read.bytes) {
+            report(notRead("\"" + named(id) + "\" from", f.file, read));
+        } else {
             // A large picture takes a while: the application answers a request to quit meanwhile.
-            picture = BitmapData::fromBytes(*bytes, [] {
+            picture = BitmapData::fromBytes(*read.bytes, [] {
                 busy::poll();
                 return false;
             });
             if (!picture)
                 report("\"" + named(id) +
-                       "\" is not a picture that can be decoded: " + named(file));
+                       "\" is not a picture that can be decoded: " + named(f.file));
         }
     }
-    if (shared && e) pictureFiles_[file] = picture;
+    if (shared) pictures_[file.id()] = picture;
     return picture;
 }
 
@@ -339,50 +373,44 @@ std::shared_ptr<Font> AssetLibrary::getFont(const String& id, bool useCache) {
 }
 
 std::shared_ptr<Font> AssetLibrary::loadFont(const String& id) {
-    const auto checked = checkedFile(id);
-    if (!checked) return nullptr;
-    const Entry* e = entry(id);
-    const String& path = *checked;
+    const Entry* e = known(id);
+    if (!e) return nullptr;
     std::shared_ptr<Font> font;
     if (!e->className.empty()) {
+        // The class opens the entry's file itself, through openFile (as the start-up's
+        // display fonts do), so a file it cannot read is named once for both.
+        const std::string file = u8(rootPath_ + e->path);
         auto made = ClassRegistry::create(e->className);
         if (!made) {
             report("\"" + named(id) + "\" names the unknown class " + named(e->className) + " (" +
-                   named(path) + ")");
+                   named(file) + ")");
             return nullptr;
         }
         if (auto* f = std::any_cast<std::shared_ptr<Font>>(&*made)) font = *f;
         if (!font) {
             report("\"" + named(id) + "\": the class " + named(e->className) +
-                   " does not make a font (" + named(path) + ")");
+                   " does not make a font (" + named(file) + ")");
             return nullptr;
         }
     } else {
-        font = std::make_shared<Font>(u"", path);
-        font->load();
+        font = std::make_shared<Font>();
+        font->load(openFile(id));
     }
-    // A file that is not a font has been named on stderr by the font's own loading.
+    // A file that cannot be read was named by openFile, one that is not a font by the font's
+    // own loading.
     if (!font->loaded()) return nullptr;
     return font;
 }
 
-std::optional<String> AssetLibrary::checkedFile(const String& id) {
-    const Entry* e = entry(id);
-    if (!e) {
-        report("no asset \"" + named(id) + "\" in " +
-               (source_.empty() ? std::string("the library") : named(source_)));
-        return std::nullopt;
-    }
-    const String path = rootPath_ + e->path;
+OpenFile AssetLibrary::openFile(const String& id) {
+    const Entry* e = known(id);
+    if (!e) return OpenFile();
+    const FileToRead f = fileOf(*e);
     FileRead found;
-    const int fd = openRegularFile(u8(path), boundFor(e->type), confinedTo_, found);
-    if (fd < 0) {
-        if (refusalsReported_.insert(id).second)
-            report(notRead("\"" + named(id) + "\" from", u8(path), found));
-        return std::nullopt;
-    }
-    ::close(fd);
-    return path;
+    OpenFile file = openRegularFile(f.file, f.maxBytes, f.confinedTo, found);
+    if (!file && refusalsReported_.insert(id).second)
+        report(notRead("\"" + named(id) + "\" from", f.file, found));
+    return file;
 }
 
 std::vector<String> AssetLibrary::preloadIds() const {
@@ -394,7 +422,9 @@ std::vector<String> AssetLibrary::preloadIds() const {
 
 std::vector<AssetLibrary::FileToRead> AssetLibrary::preloadPictureFiles() const {
     std::vector<FileToRead> files;
-    std::set<std::string> seen;  // a file two entries share is read once
+    // A path two entries share is listed once; the reader knows other paths of one file
+    // by the file it opens.
+    std::set<std::string> seen;
     for (const String& id : preloadIds()) {
         const Entry* e = entry(id);
         if (e->type != AssetType::IMAGE) continue;

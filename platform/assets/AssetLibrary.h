@@ -5,10 +5,12 @@
 //      {"id": "data/font/x.ttf", "path": "data/font/x.ttf", "type": "FONT", "className": "..."}]}
 // Paths are relative to the library's root and stay below it. Ids reach the file system only
 // through their entries. Text is read afresh on every call; pictures and fonts are cached by id,
-// and the ids naming one picture file share its one decoded BitmapData.
+// and the ids naming one file, however their paths spell it, share its one decoded BitmapData
+// or its one font face (the file's identity decides, not the text of its path).
 // Every file a library read from a manifest opens must be a regular file that lies, links
 // resolved, inside the game's folder (the folder holding the manifest's folder), and no
-// larger than the bound for its kind below.
+// larger than the bound for its kind below; it is opened once, checked as opened, and what is
+// read comes from that open (platform/core/File.h).
 // Every failure gives no value and one line on stderr naming the id and the file (each cut to
 // a readable length); a picture that cannot be read or decoded is remembered as such, so it is
 // reported once, with the first id that names its file.
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/File.h"
 #include "platform/core/String.h"
 
 namespace plat {
@@ -78,11 +81,11 @@ class AssetLibrary {
     std::shared_ptr<BitmapData> getBitmapData(const String& id, bool useCache = true);
     std::shared_ptr<Font> getFont(const String& id, bool useCache = true);
     std::optional<std::string> getBytes(const String& id);
-    // The entry's file, for what opens it itself (a font), where it may be read: a regular
-    // file inside the library's folder within the bound of its kind. Null otherwise, and one
-    // line naming the file the first time for the id (the font placed by the start-up and
-    // the font the library makes are one report).
-    std::optional<String> checkedFile(const String& id);
+    // The entry's file opened for what reads it itself (a font, through Font::load), where it
+    // may be read: a regular file inside the library's folder within the bound of its kind.
+    // Not open otherwise, and one line naming the file the first time for the id (the font
+    // placed by the start-up and the font the library makes are one report).
+    OpenFile openFile(const String& id);
 
     std::vector<String> preloadIds() const;
     // Puts a picture or font into its cache; text and bytes are read on demand anyway.
@@ -95,17 +98,19 @@ class AssetLibrary {
         std::size_t maxBytes = 0;
         std::string confinedTo;
     };
-    // The files of the pictures the library preloads, each once, in the order of the entries:
-    // what a reader on another thread needs, holding nothing of the library.
+    // The files of the pictures the library preloads, each path once, in the order of the
+    // entries: what a reader on another thread needs, holding nothing of the library.
     std::vector<FileToRead> preloadPictureFiles() const;
 
-    // Pictures decoded ahead of the library's own loads, by file (the path as the library
-    // joins its root and the entry's path): handed out once, null when it has none. Its
-    // failures are the library's to find and report.
+    // Pictures decoded ahead of the library's own loads: the picture of the file (the path
+    // as the library joins its root and the entry's path) when the file the source read
+    // there, or under another path, is the one the library opened (its identity `id`);
+    // handed out once, null when it has none. Its failures are the library's to find and
+    // report.
     class PictureSource {
       public:
         virtual ~PictureSource() = default;
-        virtual std::shared_ptr<BitmapData> take(const std::string& file) = 0;
+        virtual std::shared_ptr<BitmapData> take(const std::string& file, const FileId& id) = 0;
     };
     // The library asks the source first for each picture file it loads, while the source
     // lives; its owner keeps it.
@@ -118,6 +123,8 @@ class AssetLibrary {
                                                   const String& manifestPath,
                                                   const String& rootPath,
                                                   std::vector<std::string>* lines);
+    // The id's entry; null, and one line saying the library has none, where it has none.
+    const Entry* known(const String& id) const;
     FileToRead fileOf(const Entry& e, std::optional<std::size_t> maxBytes = std::nullopt) const;
     std::optional<std::string> readFile(const String& id, const Entry** found,
                                         std::optional<std::size_t> maxBytes = std::nullopt);
@@ -132,10 +139,11 @@ class AssetLibrary {
     String rootPath_;
     String source_;
     std::string confinedTo_;  // real path of the folder files must lie in; empty: anywhere
-    std::map<String, std::shared_ptr<BitmapData>> bitmaps_;            // by id; null: failed
-    std::map<std::string, std::shared_ptr<BitmapData>> pictureFiles_;  // by file; null: failed
-    std::map<String, std::shared_ptr<Font>> fonts_;                    // by id; null: failed
-    std::set<String> refusalsReported_;  // ids whose file checkedFile refused
+    std::map<String, std::shared_ptr<BitmapData>> bitmaps_;   // by id; null: failed
+    std::map<FileId, std::shared_ptr<BitmapData>> pictures_;  // by file; null: not decoded
+    std::set<std::string> unreadPictures_;           // paths of pictures that could not be opened
+    std::map<String, std::shared_ptr<Font>> fonts_;  // by id; null: failed
+    std::set<String> refusalsReported_;              // ids whose file openFile refused
     std::weak_ptr<PictureSource> picturesAhead_;
 };
 

@@ -26,6 +26,14 @@ std::map<String, Read>& reads() {
     return waiting;
 }
 
+// Why the last load of each library failed, by name.
+std::map<String, std::string>& failures() {
+    static std::map<String, std::string> why;
+    return why;
+}
+
+constexpr std::string_view kPrefix = "Assets: ";
+
 // The library an id reads from, and the id within it; null (and one line) when none.
 std::shared_ptr<AssetLibrary> resolve(const String& id, String& local) {
     local = id;
@@ -61,21 +69,36 @@ std::shared_ptr<AssetLibrary> Assets::getLibrary(const String& name) {
 std::shared_ptr<AssetLibrary> Assets::loadLibrary(const String& name) {
     auto it = libraryPaths().find(name);
     if (it == libraryPaths().end()) {
-        std::cerr << "Assets: no manifest path for the library \"" << nameForMessage(toUtf8(name))
-                  << "\"\n";
+        failures()[name] =
+            "no manifest path for the library \"" + nameForMessage(toUtf8(name)) + "\"";
+        std::cerr << kPrefix << failures()[name] << "\n";
         return nullptr;
     }
     std::shared_ptr<AssetLibrary> lib;
+    std::vector<std::string> lines;
     if (auto read = reads().find(name);
         read != reads().end() && read->second.manifestPath == it->second) {
-        for (const std::string& line : read->second.lines) std::cerr << line << "\n";
+        lines = std::move(read->second.lines);
         lib = std::move(read->second.library);
         reads().erase(read);
     } else {
-        lib = AssetLibrary::fromManifest(it->second, u"");
+        lib = AssetLibrary::fromManifest(it->second, u"", &lines);
     }
-    if (lib) registerLibrary(name, lib);
+    for (const std::string& line : lines) std::cerr << line << "\n";
+    if (lib) {
+        failures().erase(name);
+        registerLibrary(name, lib);
+    } else if (!lines.empty()) {
+        // The manifest's fault is the last line said about it.
+        const std::string& last = lines.back();
+        failures()[name] = last.starts_with(kPrefix) ? last.substr(kPrefix.size()) : last;
+    }
     return lib;
+}
+
+std::string Assets::whyNotLoaded(const String& name) {
+    auto it = failures().find(name);
+    return it == failures().end() ? std::string() : it->second;
 }
 
 std::shared_ptr<AssetLibrary> Assets::readLibrary(const String& name, const String& manifestPath) {
@@ -97,6 +120,7 @@ void Assets::unloadAll() {
     libraries().clear();
     libraryPaths().clear();
     reads().clear();
+    failures().clear();
 }
 
 bool Assets::exists(const String& id) {

@@ -18,6 +18,9 @@ class Assets {
     // Reads the library from its path in libraryPaths and registers it; null (and one line
     // on stderr) when no path is known or the manifest cannot be read.
     static std::shared_ptr<AssetLibrary> loadLibrary(const String& name);
+    // Why the last loadLibrary of the name gave null, in the words of the line that said so
+    // ("the manifest ... is not valid JSON (...)"); empty when it did not fail.
+    static std::string whyNotLoaded(const String& name);
     // Reads the library from the manifest without registering it, for whoever needs its
     // entries before it loads (the start-up); null when it cannot be read. Its lines about
     // the manifest wait: loadLibrary(name) takes this read and writes them then, reading the
@@ -25,7 +28,7 @@ class Assets {
     static std::shared_ptr<AssetLibrary> readLibrary(const String& name,
                                                      const String& manifestPath);
     static void registerLibrary(const String& name, std::shared_ptr<AssetLibrary> lib);
-    // Forgets every library, path and read (tests).
+    // Forgets every library, path, read and failure (tests).
     static void unloadAll();
 
     static bool exists(const String& id);

@@ -23,18 +23,31 @@ ReadAhead::~ReadAhead() { stop(); }
 void ReadAhead::run() {
     for (const auto& f : files_) {
         std::shared_ptr<BitmapData> picture;
+        FileId id;
         try {
             if (stopping_) break;
-            FileRead read = readRegularFile(f.file, f.maxBytes, f.confinedTo);
-            if (read.bytes)
-                picture = BitmapData::fromBytes(*read.bytes, [this] { return stopping_.load(); });
+            FileRead found;
+            OpenFile file = openRegularFile(f.file, f.maxBytes, f.confinedTo, found);
+            bool fresh = false;
+            if (file) {
+                id = file.id();
+                std::lock_guard lock(mutex_);
+                fresh = seen_.insert(id).second;
+            }
+            // Another path of a file decoded already adds nothing.
+            if (fresh) {
+                FileRead read = file.readAll();
+                if (read.bytes)
+                    picture =
+                        BitmapData::fromBytes(*read.bytes, [this] { return stopping_.load(); });
+            }
         } catch (...) {
             picture.reset();
         }
         {
             std::lock_guard lock(mutex_);
             pending_.erase(f.file);
-            if (picture) done_[f.file] = std::move(picture);
+            if (picture) done_[id] = std::move(picture);
         }
         changed_.notify_all();
     }
@@ -43,7 +56,7 @@ void ReadAhead::run() {
     changed_.notify_all();
 }
 
-std::shared_ptr<BitmapData> ReadAhead::take(const std::string& file) {
+std::shared_ptr<BitmapData> ReadAhead::take(const std::string& file, const FileId& id) {
     std::unique_lock lock(mutex_);
     // The main thread waits here while the worker decodes: now and then it looks up from the
     // wait, unlocked, to answer a request to quit.
@@ -53,7 +66,7 @@ std::shared_ptr<BitmapData> ReadAhead::take(const std::string& file) {
         busy::poll();
         lock.lock();
     }
-    auto it = done_.find(file);
+    auto it = done_.find(id);
     if (it == done_.end()) return nullptr;
     auto picture = std::move(it->second);
     done_.erase(it);

@@ -3,9 +3,10 @@
 // must do first (the video system's start-up: tens of milliseconds, most of it the X input
 // method) and the decoding run side by side. Whoever starts it owns it and hands it to the
 // library (AssetLibrary::takePicturesFrom), which takes the results as it loads its pictures,
-// waiting for one the worker has in hand. Nothing is reported from the worker: a file it
-// cannot read or decode gives no result, and the library does that work again on its own
-// thread and reports it as always.
+// waiting for one the worker has in hand. The worker decodes each file once, however many
+// paths name it (by the identity of the file it opens). Nothing is reported from the worker: a
+// file it cannot read or decode gives no result, and the library does that work again on its
+// own thread and reports it as always.
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -30,10 +31,11 @@ class ReadAhead final : public AssetLibrary::PictureSource {
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // The picture the worker decoded from the file, handed out once; null when the file is
-    // not among the worker's, was taken already, or could not be read or decoded. Waits while
+    // The picture the worker decoded from the file, when the file it opened there (or under
+    // one of its other paths) is `id`, handed out once; null when the file is not among the
+    // worker's, was taken already, changed since, or could not be read or decoded. Waits while
     // the worker has the file in hand, calling busy::poll meanwhile.
-    std::shared_ptr<BitmapData> take(const std::string& file) override;
+    std::shared_ptr<BitmapData> take(const std::string& file, const FileId& id) override;
 
     // Stops the worker, its decoding in hand abandoned between two rows, and drops what was
     // not taken; take gives null afterwards. The start-up calls it at exit too.
@@ -48,8 +50,9 @@ class ReadAhead final : public AssetLibrary::PictureSource {
     // Read by the decoding between its rows and scans too, so that stop (at exit) has the
     // worker back at once, not after the picture in hand.
     std::atomic<bool> stopping_ = false;
-    std::set<std::string> pending_;  // not decoded yet
-    std::map<std::string, std::shared_ptr<BitmapData>> done_;
+    std::set<std::string> pending_;  // paths not walked yet
+    std::set<FileId> seen_;          // files decoded or in hand
+    std::map<FileId, std::shared_ptr<BitmapData>> done_;
     std::thread thread_;
 };
 

@@ -135,10 +135,18 @@ std::string nameForMessage(std::string_view utf8) {
         cut = std::string(utf8.substr(0, headEnd)) + "\xE2\x80\xA6" +
               std::string(utf8.substr(tailStart));
     }
+    return reasonForMessage(cut);
+}
+
+std::string reasonForMessage(std::string_view utf8) {
     // Through UTF-16 and back: what is invalid becomes U+FFFD.
-    String text = fromUtf8(cut);
-    for (char16_t& u : text)
-        if (u < 0x20 || u == 0x7F) u = u'?';
+    String text = fromUtf8(utf8);
+    for (char16_t& u : text) {
+        const bool control = u < 0x20 || (u >= 0x7F && u <= 0x9F);
+        const bool separator = u == 0x2028 || u == 0x2029;
+        const bool bidi = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+        if (control || separator || bidi) u = u'?';
+    }
     return toUtf8(text);
 }
 

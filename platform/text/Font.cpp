@@ -19,7 +19,7 @@ std::shared_ptr<FontFace> fallbackFace() {
     static const std::shared_ptr<FontFace> face = [] {
         std::string error;
         auto f = FontFace::open(fallbackFontFile(), &error);
-        if (!f) std::fprintf(stderr, "Font: %s\n", error.c_str());
+        if (!f && !error.empty()) std::fprintf(stderr, "Font: %s\n", error.c_str());
         return f;
     }();
     return face;
@@ -45,9 +45,21 @@ bool Font::load() {
     tried_ = true;
     std::string error;
     face_ = path_.empty() ? nullptr : FontFace::open(toUtf8(path_), &error);
+    // A font given no file was refused where its file was looked for, and named there.
+    return took(error);
+}
+
+bool Font::load(OpenFile file) {
+    tried_ = true;
+    path_ = file ? fromUtf8(file.path()) : String();
+    std::string error;
+    face_ = file ? FontFace::open(file, &error) : nullptr;
+    return took(error);
+}
+
+bool Font::took(const std::string& error) {
     if (!face_) {
-        // A font given no file was refused where its file was looked for, and named there.
-        if (!path_.empty()) std::fprintf(stderr, "Font: %s\n", error.c_str());
+        if (!error.empty()) std::fprintf(stderr, "Font: %s\n", error.c_str());
         return false;
     }
     if (fontName_.empty()) fontName_ = fromUtf8(face_->familyName());

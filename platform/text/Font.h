@@ -1,6 +1,6 @@
 #pragma once
-// A font asset: a name and a font file, opened through FreeType, and the registry of fonts
-// that text formats name.
+// A font asset: a name and a font file, read whole into memory and opened through FreeType,
+// and the registry of fonts that text formats name.
 //
 // Text asks for a font by name; a name that is not registered (or whose file does not load)
 // falls back to the first registered font that loads, else to the font file the build names
@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/File.h"
 #include "platform/core/String.h"
 
 namespace plat {
@@ -26,10 +27,17 @@ class Font {
     const String& fontName() const;
     const String& path() const;
 
-    // Opens the file (shared with every other font of the same file). False, and one line
-    // on stderr naming the file, when the file is missing or is not a font; false and no
+    // Opens path() from anywhere, through the bounded read (the build's own font files), and
+    // loads its face (shared with every other font of the same file). False, and one line on
+    // stderr naming the file, when the file cannot be read or is not a font; false and no
     // line for a font given no file.
     bool load();
+    // Loads the face from a file its caller opened and checked (the asset library's, for the
+    // game's data), taking the file's path as its own: shared with every other font of the
+    // same file, its bytes read from that open file where no font holds them yet. A file not
+    // open leaves the font without a file and says nothing (its opener named it); false, and
+    // one line naming the file, when its bytes cannot be read or are not a font.
+    bool load(OpenFile file);
     // Whether the face is open; tries load() once on first ask.
     bool loaded() const;
 
@@ -64,6 +72,9 @@ class Font {
     void setPath(const String& path);
 
   private:
+    // After a load: the family name where none is set, or the error's line.
+    bool took(const std::string& error);
+
     String fontName_;
     String path_;
     mutable std::shared_ptr<FontFace> face_;

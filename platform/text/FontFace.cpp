@@ -6,11 +6,10 @@
 #include FT_SIZES_H
 #include <hb-ot.h>
 #include <hb.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include "platform/core/File.h"
@@ -34,20 +33,15 @@ std::shared_ptr<FtLibrary> ftLibrary() {
     return lib;
 }
 
-struct Mapping {
-    void* data;
-    std::size_t size;
-};
-
-void unmap(void* mapping) {
-    auto* m = static_cast<Mapping*>(mapping);
-    ::munmap(m->data, m->size);
-    delete m;
+std::map<FileId, std::weak_ptr<FontFace>>& openFaces() {
+    static std::map<FileId, std::weak_ptr<FontFace>> faces;
+    return faces;
 }
 
-std::map<std::string, std::weak_ptr<FontFace>>& openFaces() {
-    static std::map<std::string, std::weak_ptr<FontFace>> faces;
-    return faces;
+// Files found to be no font, so that each is read and named once.
+std::set<FileId>& notFonts() {
+    static std::set<FileId> files;
+    return files;
 }
 
 // Caches are dropped whole when they grow past these; the game uses a few hundred
@@ -63,8 +57,9 @@ int64_t toFixed(double pixelSize) { return std::llround(pixelSize * 64.0); }
 struct FontFace::Impl {
     std::string path;
     std::string family;
-    // The file, mapped read-only: FreeType and HarfBuzz both read from it, and only the
-    // pages they touch take memory.
+    // The whole file: FreeType and HarfBuzz both read from this one copy (the blob is a view
+    // of it), which lives as long as they do.
+    std::string bytes;
     hb_blob_t* blob = nullptr;
     std::shared_ptr<FtLibrary> library;
     FT_Face face = nullptr;
@@ -105,49 +100,53 @@ FontFace::FontFace(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 FontFace::~FontFace() = default;
 
 std::shared_ptr<FontFace> FontFace::open(const std::string& path, std::string* error) {
+    FileRead found;
+    OpenFile file = openRegularFile(path, Font::kMaxFileBytes, {}, found);
+    if (!file) {
+        if (error) {
+            *error = "cannot open font file \"" + nameForMessage(path) + "\"";
+            if (found.refusal != FileRead::Refusal::missing) *error += ": " + whyNotRead(found);
+        }
+        return nullptr;
+    }
+    return open(file, error);
+}
+
+std::shared_ptr<FontFace> FontFace::open(OpenFile& file, std::string* error) {
     auto& faces = openFaces();
-    if (auto it = faces.find(path); it != faces.end()) {
+    const FileId id = file.id();
+    if (auto it = faces.find(id); it != faces.end()) {
         if (auto shared = it->second.lock()) return shared;
     }
+    const std::string named = "\"" + nameForMessage(file.path()) + "\"";
     auto fail = [&](const std::string& why) -> std::shared_ptr<FontFace> {
         if (error) *error = why;
         return nullptr;
     };
-    FileRead found;
-    const int fd = openRegularFile(path, Font::kMaxFileBytes, {}, found);
-    if (fd < 0) {
-        if (found.refusal == FileRead::Refusal::missing)
-            return fail("cannot open font file \"" + path + "\"");
-        return fail("cannot open font file \"" + path + "\": " + found.why);
-    }
-    // An empty file is no font rather than unreadable.
-    if (found.size == 0) {
-        ::close(fd);
-        return fail("\"" + path + "\" is not a font file");
-    }
-    void* mapped = ::mmap(nullptr, found.size, PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (mapped == MAP_FAILED) return fail("cannot read font file \"" + path + "\"");
+    auto notFont = [&](const char* what) {
+        notFonts().insert(id);
+        return fail(named + what);
+    };
+    if (notFonts().count(id)) return fail("");
+    FileRead read = file.readAll();
+    if (!read.bytes) return fail("cannot read font file " + named + ": " + whyNotRead(read));
     auto impl = std::make_unique<Impl>();
-    impl->path = path;
-    impl->blob =
-        hb_blob_create(static_cast<const char*>(mapped), static_cast<unsigned int>(found.size),
-                       HB_MEMORY_MODE_READONLY, new Mapping{mapped, found.size}, unmap);
-    if (!impl->blob || hb_blob_get_length(impl->blob) == 0)
-        return fail("cannot read font file \"" + path + "\"");
-    unsigned int length = 0;
-    const char* data = hb_blob_get_data(impl->blob, &length);
+    impl->path = file.path();
+    impl->bytes = std::move(*read.bytes);
+    // An empty file is no font rather than unreadable.
+    if (impl->bytes.empty()) return notFont(" is not a font file");
     impl->library = ftLibrary();
-    if (!impl->library->lib) return fail("no font engine for \"" + path + "\"");
-    if (length == 0 ||
-        FT_New_Memory_Face(impl->library->lib, reinterpret_cast<const FT_Byte*>(data),
+    if (!impl->library->lib) return fail("no font engine for " + named);
+    const auto length = static_cast<unsigned int>(impl->bytes.size());
+    if (FT_New_Memory_Face(impl->library->lib, reinterpret_cast<const FT_Byte*>(impl->bytes.data()),
                            static_cast<FT_Long>(length), 0, &impl->face) != 0) {
         impl->face = nullptr;
-        return fail("\"" + path + "\" is not a font file");
+        return notFont(" is not a font file");
     }
-    if (!FT_IS_SCALABLE(impl->face) || impl->face->units_per_EM == 0) {
-        return fail("\"" + path + "\" is not a scalable font");
-    }
+    if (!FT_IS_SCALABLE(impl->face) || impl->face->units_per_EM == 0)
+        return notFont(" is not a scalable font");
+    impl->blob =
+        hb_blob_create(impl->bytes.data(), length, HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     impl->upem = impl->face->units_per_EM;
     if (impl->face->family_name) impl->family = impl->face->family_name;
 
@@ -173,7 +172,8 @@ std::shared_ptr<FontFace> FontFace::open(const std::string& path, std::string* e
     }
 
     std::shared_ptr<FontFace> face(new FontFace(std::move(impl)));
-    faces[path] = face;
+    std::erase_if(faces, [](const auto& f) { return f.second.expired(); });
+    faces[id] = face;
     return face;
 }
 

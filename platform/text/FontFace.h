@@ -1,23 +1,32 @@
 #pragma once
-// One opened font file: its FreeType face for rasterising, its HarfBuzz face for shaping,
-// and the caches that make drawing one character cheap (shaped strings, glyph coverage per
-// pixel size). Private to the text layer; no library type shows here.
+// One font file's face: the file's bytes, read whole into memory, its FreeType face for
+// rasterising and its HarfBuzz face for shaping over those same bytes, and the caches that
+// make drawing one character cheap (shaped strings, glyph coverage per pixel size). The file
+// is not read again: one changed or cut short on disk while the game runs does not touch the
+// face. Private to the text layer; no library type shows here.
 //
-// Every face of one file is shared: FontFace::open returns the same object for the same
-// path while anyone holds it, so fields and fonts never reopen a file.
+// Every face of one file is shared: FontFace::open returns the same object for the same file
+// (by its identity, whatever path named it) while anyone holds it, so fields and fonts never
+// read a file twice.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/File.h"
 #include "platform/core/String.h"
 
 namespace plat {
 
 class FontFace {
   public:
-    // Opens (or shares) the face of a font file. Null when the file is missing or is not a
-    // scalable font; *error then holds a one-line reason naming the file.
+    // The face of an open font file: the one made from that file while anyone holds it, else
+    // one made now from its bytes, read whole through the file's bounded read. Null when the
+    // bytes cannot be read or are not a scalable font; *error then holds a one-line reason
+    // naming the file, or nothing where the file was found to be no font before.
+    static std::shared_ptr<FontFace> open(OpenFile& file, std::string* error = nullptr);
+    // The same for a file named by its path and read from anywhere (the build's own font
+    // files), within Font::kMaxFileBytes; a file that cannot be opened is named too.
     static std::shared_ptr<FontFace> open(const std::string& path, std::string* error = nullptr);
     ~FontFace();
     FontFace(const FontFace&) = delete;

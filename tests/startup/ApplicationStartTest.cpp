@@ -2,9 +2,12 @@
 // event, and the start guarded by the stage's uncaught-error listeners.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/app/Application.h"
@@ -152,6 +155,42 @@ TEST_F(GuardedStart, AListenerAddedDuringStartDoesNotGuardIt) {
     });
     EXPECT_THROW(ApplicationMain::start(stage.get()), plat::Error);
     EXPECT_TRUE(errors.empty());
+}
+
+// A manifest that cannot be read leaves the game nothing to read: the error says so and
+// names the manifest, not the first file the game would miss.
+TEST(BrokenManifestStart, TheErrorNamesTheManifestAndWhy) {
+    const auto game = std::filesystem::temp_directory_path() /
+                      ("q2-broken-manifest-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(game);
+    std::filesystem::create_directories(game / "manifest");
+    std::ofstream(game / "manifest/default.json") << "{\"rootPath\":\"../\",\n\"assets\":[} ";
+    registerClasses();
+    plat::Assets::unloadAll();
+    plat::Font::clearRegistry();
+    ::testing::internal::CaptureStderr();
+    ManifestResources::init(Record::make({{u"rootPath", plat::fromUtf8(game.string())}}));
+    EXPECT_FALSE(plat::Assets::loadLibrary(u"default"));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string manifest = (game / "manifest/default.json").string();
+    auto stage = std::make_shared<plat::Stage>(1200, 800);
+    try {
+        ApplicationMain::start(stage.get());
+        ADD_FAILURE() << "the game started without its manifest";
+    } catch (const plat::Error& e) {
+        const std::string text = plat::toUtf8(e.message());
+        EXPECT_EQ(text.rfind("The game's data cannot be read: the manifest " + manifest +
+                                 " is not valid JSON (parse error at line 2, column 11: ",
+                             0),
+                  0u)
+            << text;
+        EXPECT_EQ(text.find("stage_yoko"), std::string::npos) << text;
+        EXPECT_NE(err.find(text.substr(text.find("the manifest"))), std::string::npos)
+            << "the line on stderr says the same: " << err;
+    }
+    plat::Assets::unloadAll();
+    plat::Font::clearRegistry();
+    std::filesystem::remove_all(game);
 }
 
 TEST(StageErrors, HandleErrorDispatchesTheErrorAndThrowsItOnUnlessHandled) {

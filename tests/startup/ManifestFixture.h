@@ -1,11 +1,13 @@
 #pragma once
-// The start-up's resource tests: the registries emptied around each test, and a game folder
-// of its own whose manifest names the two fonts below its "rootPath".
+// The start-up's resource tests: the registries emptied around each test, folders of their
+// own for a game's data, and a game folder whose manifest names the two fonts below its
+// "rootPath".
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "platform/app/System.h"
@@ -13,6 +15,7 @@
 #include "platform/text/Font.h"
 #include "startup/FontAssets.h"
 
+using namespace fontassets;
 using plat::Dynamic;
 using plat::Record;
 using plat::String;
@@ -32,26 +35,44 @@ class Init : public ::testing::Test {
 
 inline String exeDir() { return plat::System::applicationDirectory(); }
 
+// A folder of its own below the temporary folder, made afresh.
+inline std::filesystem::path freshFolder(const std::string& name) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("q2-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// The built font file placed at dir/file (a hard link where the system allows one).
+inline void placeFont(const std::filesystem::path& dir, const String& file) {
+    const std::filesystem::path from = std::string(Q2_BINARY_DIR) + "/" + plat::toUtf8(file);
+    const std::filesystem::path to = dir / plat::toUtf8(file);
+    std::filesystem::create_directories(to.parent_path());
+    std::error_code ec;
+    std::filesystem::create_hard_link(from, to, ec);
+    if (ec) std::filesystem::copy_file(from, to);
+}
+
 // A game folder of its own: the manifest names the two fonts below its "rootPath".
 class MovedData : public Init {
   protected:
     void SetUp() override {
         Init::SetUp();
-        game = std::filesystem::temp_directory_path() / ("q2-moved-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(game);
+        game = freshFolder("moved");
         std::filesystem::create_directories(game / "manifest");
-        std::filesystem::create_directories(game / "alt/data/font");
-        for (const char* font : {"BIZUDPMincho-Regular.ttf", "tarvikPen.ttf"}) {
-            const std::filesystem::path from = std::string(Q2_BINARY_DIR) + "/data/font/" + font;
-            std::error_code ec;
-            std::filesystem::create_hard_link(from, game / "alt/data/font" / font, ec);
-            if (ec) std::filesystem::copy_file(from, game / "alt/data/font" / font);
-        }
-        std::ofstream(game / "manifest/default.json") << R"({"rootPath":"../alt/","assets":[
-            {"id":"data/font/BIZUDPMincho-Regular.ttf","path":"data/font/BIZUDPMincho-Regular.ttf",
-             "type":"FONT","className":"__ASSET__data_font_bizudpmincho_regular_ttf"},
-            {"id":"data/font/tarvikPen.ttf","path":"data/font/tarvikPen.ttf",
-             "type":"FONT","className":"__ASSET__data_font_tarvikpen_ttf"}]})";
+        placeFont(game / "alt", kMinchoFile);
+        placeFont(game / "alt", kPenFile);
+        const auto entry = [](const char16_t* file, const char16_t* cls) {
+            return nlohmann::json{{"id", plat::toUtf8(file)},
+                                  {"path", plat::toUtf8(file)},
+                                  {"type", "FONT"},
+                                  {"className", plat::toUtf8(cls)}};
+        };
+        const nlohmann::json manifest = {
+            {"rootPath", "../alt/"},
+            {"assets", {entry(kMinchoFile, kMinchoClass), entry(kPenFile, kPenClass)}}};
+        std::ofstream(game / "manifest/default.json") << manifest.dump();
     }
     void TearDown() override {
         Init::TearDown();
@@ -60,9 +81,9 @@ class MovedData : public Init {
     String root() const { return plat::fromUtf8(game.string() + "/"); }
     // A file below "rootPath" as the library names it: the game's folder and "alt" joined in
     // the system's way, the manifest's path as it is written.
-    String placed(const std::string& below) const {
+    String placed(const String& below) const {
         const char sep = static_cast<char>(std::filesystem::path::preferred_separator);
-        return plat::fromUtf8(game.string() + sep + "alt" + sep + below);
+        return plat::fromUtf8(game.string() + sep + "alt" + sep) + below;
     }
 
     std::filesystem::path game;

@@ -49,13 +49,13 @@ TEST_F(Init, RegistersBothDisplayFontsInOrderFromBelowTheRoot) {
     ManifestResources::init(nullptr);
     const auto fonts = plat::Font::enumerateFonts();
     ASSERT_EQ(fonts.size(), 2u);
-    EXPECT_EQ(fonts[0]->fontName(), u"BIZ UDPMincho");
-    EXPECT_EQ(fonts[1]->fontName(), u"TarvikPenFont");
-    EXPECT_EQ(fonts[0]->path(), exeDir() + u"data/font/BIZUDPMincho-Regular.ttf");
-    EXPECT_EQ(fonts[1]->path(), exeDir() + u"data/font/tarvikPen.ttf");
+    EXPECT_EQ(fonts[0]->fontName(), kMinchoName);
+    EXPECT_EQ(fonts[1]->fontName(), kPenName);
+    EXPECT_EQ(fonts[0]->path(), exeDir() + kMinchoFile);
+    EXPECT_EQ(fonts[1]->path(), exeDir() + kPenFile);
     EXPECT_TRUE(fonts[0]->loaded());
     EXPECT_TRUE(fonts[1]->loaded());
-    EXPECT_TRUE(plat::Font::find(u"TarvikPenFont"));
+    EXPECT_TRUE(plat::Font::find(kPenName));
 }
 
 TEST_F(Init, ASecondCallStartsAfresh) {
@@ -68,7 +68,7 @@ TEST_F(Init, ASecondCallStartsAfresh) {
     EXPECT_TRUE(ManifestResources::preloadLibraries.empty());
     const auto fonts = plat::Font::enumerateFonts();
     ASSERT_EQ(fonts.size(), 2u) << "registered again under the same names, not added";
-    EXPECT_EQ(fonts[0]->path(), exeDir() + u"data/font/BIZUDPMincho-Regular.ttf");
+    EXPECT_EQ(fonts[0]->path(), exeDir() + kMinchoFile);
 }
 
 TEST_F(Init, AnAlreadyRegisteredLibraryIsPreloadedAsItIs) {
@@ -82,14 +82,9 @@ TEST_F(Init, AnAlreadyRegisteredLibraryIsPreloadedAsItIs) {
 }
 
 TEST_F(Init, TheFourFontClassesAreRegisteredByTheirNamesAndTakeTheRootAtConstruction) {
-    const char16_t* names[] = {u"__ASSET__OPENFL__data_font_bizudpmincho_regular_ttf",
-                               u"__ASSET__OPENFL__data_font_tarvikpen_ttf",
-                               u"__ASSET__data_font_bizudpmincho_regular_ttf",
-                               u"__ASSET__data_font_tarvikpen_ttf"};
-    const char16_t* files[] = {u"data/font/BIZUDPMincho-Regular.ttf", u"data/font/tarvikPen.ttf",
-                               u"data/font/BIZUDPMincho-Regular.ttf", u"data/font/tarvikPen.ttf"};
-    const char16_t* fontNames[] = {u"BIZ UDPMincho", u"TarvikPenFont", u"BIZ UDPMincho",
-                                   u"TarvikPenFont"};
+    const char16_t* names[] = {kMinchoDisplayClass, kPenDisplayClass, kMinchoClass, kPenClass};
+    const char16_t* files[] = {kMinchoFile, kPenFile, kMinchoFile, kPenFile};
+    const char16_t* fontNames[] = {kMinchoName, kPenName, kMinchoName, kPenName};
     ManifestResources::init(nullptr);
     for (int i = 0; i < 4; ++i) {
         auto made = plat::ClassRegistry::create(names[i]);
@@ -99,23 +94,28 @@ TEST_F(Init, TheFourFontClassesAreRegisteredByTheirNamesAndTakeTheRootAtConstruc
         EXPECT_EQ(font->fontName(), fontNames[i]);
         EXPECT_TRUE(font->loaded());
     }
-    ManifestResources::rootPath = u"/somewhere/else/";
-    ::testing::internal::CaptureStderr();  // nothing there to load
+    // A root set since, holding no manifest: the file right below it.
+    const auto elsewhere = freshFolder("elsewhere");
+    placeFont(elsewhere, kMinchoFile);
+    ManifestResources::rootPath = plat::fromUtf8(elsewhere.string() + "/");
+    ::testing::internal::CaptureStderr();
     auto later = std::any_cast<std::shared_ptr<plat::Font>>(*plat::ClassRegistry::create(names[2]));
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(later->path(), u"/somewhere/else/data/font/BIZUDPMincho-Regular.ttf");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(later->path(), ManifestResources::rootPath + kMinchoFile);
+    EXPECT_TRUE(later->loaded());
+    std::filesystem::remove_all(elsewhere);
 }
 
 TEST_F(Init, TheBuiltLibraryMakesItsFontsFromTheClasses) {
     ManifestResources::init(nullptr);
     auto lib = plat::Assets::loadLibrary(u"default");
     ASSERT_TRUE(lib);
-    auto font = plat::Assets::getFont(u"data/font/BIZUDPMincho-Regular.ttf");
+    auto font = plat::Assets::getFont(kMinchoFile);
     ASSERT_TRUE(font);
     EXPECT_TRUE(dynamic_cast<ASSET_data_font_bizudpmincho_regular_ttf*>(font.get()));
     EXPECT_EQ(font->fontName(), u"BIZ UDPMincho");
-    EXPECT_EQ(plat::Assets::getFont(u"data/font/BIZUDPMincho-Regular.ttf"), font);
-    auto pen = plat::Assets::getFont(u"data/font/tarvikPen.ttf");
+    EXPECT_EQ(plat::Assets::getFont(kMinchoFile), font);
+    auto pen = plat::Assets::getFont(kPenFile);
     ASSERT_TRUE(pen);
     EXPECT_TRUE(dynamic_cast<ASSET_data_font_tarvikpen_ttf*>(pen.get()));
 }
@@ -127,14 +127,14 @@ TEST_F(MovedData, TheFontsFollowTheManifestsRoot) {
     ManifestResources::init(Record::make({{u"rootPath", root()}}));
     const auto fonts = plat::Font::enumerateFonts();
     ASSERT_EQ(fonts.size(), 2u);
-    EXPECT_EQ(fonts[0]->path(), placed("data/font/BIZUDPMincho-Regular.ttf"));
-    EXPECT_EQ(fonts[1]->path(), placed("data/font/tarvikPen.ttf"));
+    EXPECT_EQ(fonts[0]->path(), placed(kMinchoFile));
+    EXPECT_EQ(fonts[1]->path(), placed(kPenFile));
     EXPECT_TRUE(fonts[0]->loaded());
     EXPECT_TRUE(fonts[1]->loaded());
     ASSERT_TRUE(plat::Assets::loadLibrary(u"default"));
-    auto font = plat::Assets::getFont(u"data/font/BIZUDPMincho-Regular.ttf");
+    auto font = plat::Assets::getFont(kMinchoFile);
     ASSERT_TRUE(font);
-    EXPECT_EQ(font->path(), placed("data/font/BIZUDPMincho-Regular.ttf"));
+    EXPECT_EQ(font->path(), placed(kMinchoFile));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
@@ -142,7 +142,7 @@ TEST_F(MovedData, TheFontsFollowTheManifestsRoot) {
 // through the font the preloader makes: the manifest is read once, and its read is the one
 // the preloader loads.
 TEST_F(MovedData, AMissingFontIsNamedOnce) {
-    std::filesystem::remove(game / "alt/data/font/BIZUDPMincho-Regular.ttf");
+    std::filesystem::remove(game / "alt" / plat::toUtf8(kMinchoFile));
     ::testing::internal::CaptureStderr();
     ManifestResources::init(Record::make({{u"rootPath", root()}}));
     const auto read = ManifestResources::library();
@@ -151,11 +151,9 @@ TEST_F(MovedData, AMissingFontIsNamedOnce) {
     const auto loaded = plat::Assets::loadLibrary(u"default");
     EXPECT_EQ(loaded, read) << "the preloader takes the start-up's read";
     for (const String& id : loaded->list()) loaded->preload(id);
-    EXPECT_FALSE(plat::Assets::getFont(u"data/font/BIZUDPMincho-Regular.ttf"));
+    EXPECT_FALSE(plat::Assets::getFont(kMinchoFile));
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find(plat::toUtf8(placed("data/font/BIZUDPMincho-Regular.ttf"))),
-              std::string::npos)
-        << err;
+    EXPECT_NE(err.find(plat::toUtf8(placed(kMinchoFile))), std::string::npos) << err;
     EXPECT_FALSE(plat::Font::enumerateFonts()[0]->loaded());
 }

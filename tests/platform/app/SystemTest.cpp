@@ -98,11 +98,28 @@ TEST(WindowOptions, BadOptionsAreNamedAndLeaveTheRecordAlone) {
     }
 }
 
-TEST(WindowOptions, OtherArgumentsAreNotWindowOptions) {
+// Options of another kind are left to whoever reads them; a bare word is nobody's option and
+// is named, as an unknown option is, one line each; what the line quotes cannot act on the
+// terminal.
+TEST(WindowOptions, OtherOptionsAreLeftAloneAndBareWordsNamed) {
     auto r = attributes();
-    const std::string err =
-        parse(*r, {"--width=5", "window-width=5", "-window-width=5", "--window-"});
-    EXPECT_EQ(err, "");
+    EXPECT_EQ(parse(*r, {"--width=5", "-window-width=5", "--window-"}), "");
+    const std::string bare[] = {"hello", "window-width=5", "", "\x1b]0;title\x07\x1b[2J",
+                                std::string(300, 'w')};
+    for (const std::string& arg : bare) {
+        const std::string err = parse(*r, {arg, "--window-height=600"});
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("argument \"" + plat::nameForMessage(arg) + "\": not a window option"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+        EXPECT_LT(err.size(), 300u) << err;
+        EXPECT_EQ(r->get(u"height"), Dynamic(600)) << "the options after it still apply";
+    }
+    const std::string err = parse(*r, {"--window-\x1b[2J=1"});
+    EXPECT_NE(err.find("window option --window-?[2J=1: no such window attribute"),
+              std::string::npos)
+        << err;
     EXPECT_EQ(r->get(u"width"), Dynamic(1200));
 }
 

@@ -271,15 +271,22 @@ TEST_F(AssetRoot, AFailingPreloadedPictureIsReportedOnce) {
     }
 }
 
-// Pictures are cached by id, but one file's pixels are held once: 200 ids naming one file
-// (with the read-ahead worker and without) give one BitmapData. An uncached read is the
-// caller's own.
+// Pictures are cached by id, but one file's pixels are held once: 200 ids naming one file,
+// however their paths spell it (with the read-ahead worker and without), give one BitmapData.
+// An uncached read is the caller's own.
 TEST_F(AssetRoot, IdsNamingOneFileShareOneDecodedPicture) {
+    fs::create_symlink("img", root / "data/same");
+    fs::create_symlink("dot.png", root / "data/img/link.png");
+    fs::create_hard_link(root / "data/img/dot.png", root / "data/img/hard.png");
+    const char* spellings[] = {"data/img/dot.png",  "./data/img/dot.png",
+                               "data//img/dot.png", "data/./img/dot.png",
+                               "data/same/dot.png", "data/img/link.png",
+                               "data/img/hard.png", "./././data/img//./dot.png"};
     std::string assets;
     for (int i = 0; i < 200; ++i) {
         if (i) assets += ",";
-        assets += R"({"id":"extra)" + std::to_string(i) +
-                  R"(","path":"data/img/dot.png","type":"IMAGE","preload":true})";
+        assets += R"({"id":"extra)" + std::to_string(i) + R"(","path":")" +
+                  spellings[i % std::size(spellings)] + R"(","type":"IMAGE","preload":true})";
     }
     writeManifest(R"({"rootPath":"../","assets":[)" + assets + "]}");
     for (bool ahead : {false, true}) {
@@ -297,6 +304,98 @@ TEST_F(AssetRoot, IdsNamingOneFileShareOneDecodedPicture) {
         EXPECT_NE(own, first);
         EXPECT_EQ(own->getPixel32(1, 1), first->getPixel32(1, 1));
     }
+}
+
+// One font file is read once and held once, however many ids name it and however their paths
+// spell it: every font the library makes from it shares its one face.
+TEST_F(AssetRoot, IdsNamingOneFontFileShareOneFace) {
+    fs::create_directories(root / "data/font");
+    fs::copy_file(Q2_FONT_MINCHO, root / "data/font/m.ttf");
+    fs::create_symlink("font", root / "data/same");
+    const char* spellings[] = {"data/font/m.ttf", "./data/font/m.ttf", "data//font/m.ttf",
+                               "data/same/m.ttf", "data/font/./m.ttf"};
+    std::string assets;
+    for (int i = 0; i < 200; ++i) {
+        if (i) assets += ",";
+        assets += R"({"id":"font)" + std::to_string(i) + R"(","path":")" +
+                  spellings[i % std::size(spellings)] + R"(","type":"FONT","preload":true})";
+    }
+    writeManifest(R"({"rootPath":"../","assets":[)" + assets + "]}");
+    auto lib = load();
+    ASSERT_TRUE(lib);
+    for (const String& id : lib->preloadIds()) lib->preload(id);
+    const auto first = lib->getFont(u"font0");
+    ASSERT_TRUE(first && first->face());
+    EXPECT_EQ(first->fontName(), u"BIZ UDPMincho");
+    for (int i = 1; i < 200; ++i) {
+        const auto font = lib->getFont(u"font" + plat::fromUtf8(std::to_string(i)));
+        ASSERT_TRUE(font) << i;
+        EXPECT_EQ(font->face(), first->face()) << i;
+    }
+    // A font of that file opened by path, from anywhere, shares it too.
+    plat::Font byPath(u"", plat::fromUtf8((root / "data/font/m.ttf").string()));
+    EXPECT_EQ(byPath.face(), first->face());
+}
+
+// A font's bytes come from the file the library opened and checked: a link out of the game
+// swapped in for it before the font reads it is not followed.
+TEST_F(AssetRoot, AFontIsReadFromTheFileTheLibraryOpened) {
+    fs::create_directories(root / "data/font");
+    fs::copy_file(Q2_FONT_MINCHO, root / "data/font/m.ttf");
+    const fs::path outside = root.string() + "-outside.ttf";
+    fs::copy_file(Q2_FONT_PEN, outside, fs::copy_options::overwrite_existing);
+    writeManifest(R"({"rootPath":"../","assets":[
+        {"id":"m","path":"data/font/m.ttf","type":"FONT"}]})");
+    auto lib = load();
+    plat::OpenFile file = lib->openFile(u"m");
+    ASSERT_TRUE(file);
+    fs::remove(root / "data/font/m.ttf");
+    fs::create_symlink(outside, root / "data/font/m.ttf");
+    plat::Font font;
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(font.load(std::move(file)));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(font.fontName(), u"BIZ UDPMincho") << "the file checked, not the one swapped in";
+    EXPECT_EQ(font.path(), lib->rootPath() + u"data/font/m.ttf");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(lib->getFont(u"m")) << "the link is refused when it is opened";
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("leaves the game's folder"),
+              std::string::npos);
+    fs::remove(outside);
+}
+
+// A manifest that is not JSON is named with the parser's whole reason (where, and what it
+// met); only what the reason quotes from the file is cut, as a name is.
+TEST_F(AssetRoot, AManifestsFaultIsGivenWhole) {
+    std::string json = "{\"rootPath\":\"../\",\"assets\":[\n";
+    for (int i = 1; i < 119; ++i)
+        json += R"({"id":"t)" + std::to_string(i) +
+                R"(","path":"data/hello.txt","type":"TEXT"},)"
+                "\n";
+    json += "oops\n";
+    writeManifest(json);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(load());
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(err), 1) << err;
+    EXPECT_NE(err.find("is not valid JSON (parse error at line 120, column 1: syntax error while "
+                       "parsing value - invalid literal; last read: '"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(err.ends_with("o')\n")) << err;
+    EXPECT_EQ(err.find("\xE2\x80\xA6"), std::string::npos) << "nothing cut: " << err;
+    EXPECT_EQ(err.find("json.exception"), std::string::npos) << err;
+
+    writeManifest(R"({"rootPath":")" + std::string(100'000, 'r') + "\x1b[2J\"}");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(load());
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(err), 1) << err.substr(0, 300);
+    EXPECT_LT(err.size(), 600u) << err.substr(0, 300);
+    EXPECT_NE(err.find("parse error at line 1, column 100014: syntax error"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("r\xE2\x80\xA6r"), std::string::npos) << "the quoted text is cut: " << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
 }
 
 // A name of megabytes (an id, a path) is cut in the line that names it, which stays short.
@@ -349,14 +448,15 @@ TEST_F(AssetRoot, PicturesReadAheadAreHandedOverOnceAndReportedByTheLibrary) {
     ::testing::internal::CaptureStderr();
     {
         plat::ReadAhead worker(load()->preloadPictureFiles());
-        auto taken = worker.take(dotFile);
+        const plat::FileId dot = idOf(dotFile);
+        auto taken = worker.take(dotFile, dot);
         ASSERT_TRUE(taken);
         EXPECT_EQ(taken->getPixel32(1, 1), 0xFF00FF00u);
-        EXPECT_FALSE(worker.take(dotFile)) << "handed over once";
-        EXPECT_FALSE(worker.take(base + "data/img/broken.png"));
-        EXPECT_FALSE(worker.take("/no/such/picture.png"));
+        EXPECT_FALSE(worker.take(dotFile, dot)) << "handed over once";
+        EXPECT_FALSE(worker.take(base + "data/img/broken.png", idOf(base + "data/img/broken.png")));
+        EXPECT_FALSE(worker.take("/no/such/picture.png", {}));
         worker.stop();
-        EXPECT_FALSE(worker.take(dotFile)) << "nothing after stop";
+        EXPECT_FALSE(worker.take(dotFile, dot)) << "nothing after stop";
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the worker reports nothing";
 
@@ -377,7 +477,7 @@ TEST_F(AssetRoot, PicturesReadAheadAreHandedOverOnceAndReportedByTheLibrary) {
         worker.reset();
         EXPECT_TRUE(lib->getBitmapData(u"dot"));
         plat::ReadAhead none({});
-        EXPECT_FALSE(none.take(dotFile));
+        EXPECT_FALSE(none.take(dotFile, idOf(dotFile)));
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
@@ -463,17 +563,19 @@ TEST_F(AssetRoot, ALoadTakesTheReadBeforeItAndItsLines) {
     EXPECT_NE(err.find("/no/such/manifest.json"), std::string::npos) << err;
 }
 
-// A file that checkedFile refuses is named once for its id, whoever asks again (the start-up
+// A file that openFile refuses is named once for its id, whoever asks again (the start-up
 // placing a font, then the library making it).
 TEST_F(AssetRoot, ARefusedFontFileIsNamedOnce) {
+    writeManifest(R"({"rootPath":"../","assets":[
+        {"id":"data/font/f.ttf","path":"data/font/f.ttf","type":"FONT"}]})");
     auto lib = load();
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(lib->checkedFile(u"data/font/f.ttf"));
-    EXPECT_FALSE(lib->checkedFile(u"data/font/f.ttf"));
+    EXPECT_FALSE(lib->openFile(u"data/font/f.ttf"));
+    EXPECT_FALSE(lib->openFile(u"data/font/f.ttf"));
     EXPECT_FALSE(lib->getFont(u"data/font/f.ttf"));
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(lines(err), 1) << err;
     EXPECT_NE(err.find("data/font/f.ttf"), std::string::npos) << err;
     write("data/font/f.ttf", "now there");
-    EXPECT_TRUE(lib->checkedFile(u"data/font/f.ttf")) << "looked for again each time";
+    EXPECT_TRUE(lib->openFile(u"data/font/f.ttf")) << "looked for again each time";
 }

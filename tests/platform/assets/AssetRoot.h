@@ -15,6 +15,7 @@
 #include "platform/assets/AssetLibrary.h"
 #include "platform/assets/Assets.h"
 #include "platform/assets/ReadAhead.h"
+#include "platform/core/File.h"
 #include "platform/display/BitmapData.h"
 
 namespace fs = std::filesystem;
@@ -67,6 +68,12 @@ class AssetRoot : public ::testing::Test {
 
     static int lines(const std::string& s) {
         return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+    }
+    // The identity of the file a path names now.
+    static plat::FileId idOf(const std::string& path) {
+        plat::FileRead found;
+        plat::openRegularFile(path, std::size_t(1) << 30, {}, found);
+        return found.id;
     }
     // One way to make the file of an entry of the manifest writeFileCases() writes: "t" a
     // text, "p" a picture, "f" a font, "b" bytes; `named` is what the one line refusing it

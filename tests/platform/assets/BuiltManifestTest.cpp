@@ -16,7 +16,8 @@ nlohmann::json builtManifest() {
 }
 }  // namespace
 
-TEST(BuiltManifest, ListsEveryDataFileAndBothFontsWithTheirClasses) {
+// Its fonts and their classes are the start-up's, checked in tests/startup/.
+TEST(BuiltManifest, ListsEveryDataFile) {
     const auto doc = builtManifest();
     std::map<std::string, nlohmann::json> byId;
     for (const auto& e : doc["assets"]) {
@@ -33,15 +34,6 @@ TEST(BuiltManifest, ListsEveryDataFileAndBothFontsWithTheirClasses) {
             EXPECT_TRUE(byId.count(id)) << id << " is missing from the manifest";
         }
     }
-    const std::pair<const char*, const char*> fonts[] = {
-        {"data/font/BIZUDPMincho-Regular.ttf", "__ASSET__data_font_bizudpmincho_regular_ttf"},
-        {"data/font/tarvikPen.ttf", "__ASSET__data_font_tarvikpen_ttf"},
-    };
-    for (const auto& [id, cls] : fonts) {
-        ASSERT_TRUE(byId.count(id)) << id;
-        EXPECT_EQ(byId[id]["type"], "FONT");
-        EXPECT_EQ(byId[id]["className"], cls);
-    }
     const std::map<std::string, std::string> types = {
         {".png", "IMAGE"}, {".jpg", "IMAGE"}, {".xml", "TEXT"}, {".dat", "TEXT"}, {".ttf", "FONT"}};
     for (const auto& [id, e] : byId) {
@@ -52,8 +44,3 @@ TEST(BuiltManifest, ListsEveryDataFileAndBothFontsWithTheirClasses) {
     }
 }
 
-TEST(BuiltManifest, FontsAreTheDebianFiles) {
-    const fs::path dir = fs::path(Q2_BINARY_DIR) / "data/font";
-    EXPECT_EQ(fs::file_size(dir / "BIZUDPMincho-Regular.ttf"), fs::file_size(Q2_FONT_MINCHO));
-    EXPECT_EQ(fs::file_size(dir / "tarvikPen.ttf"), fs::file_size(Q2_FONT_PEN));
-}

@@ -1,6 +1,7 @@
-// Reading files that may be hostile: only regular files, within a bound, inside a folder.
+// Reading files that may be hostile: only regular files, within a bound, inside a folder,
+// read from the one open that was checked. What needs the system's own kinds of file (FIFOs,
+// sockets, devices) is in posix/FileTest.cpp.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -51,30 +52,6 @@ TEST_F(File, ReadsARegularFileUpToItsBound) {
               std::optional<std::string>(""));
 }
 
-// A FIFO without a writer, a folder or a missing file is refused without waiting; a sparse
-// file far over the bound is refused before anything is read.
-TEST_F(File, RefusesWhatIsNoRegularFileAtOnce) {
-    ASSERT_EQ(::mkfifo(at("game/data/fifo").c_str(), 0644), 0);
-    write("game/data/sparse", "");
-    fs::resize_file(base / "game/data/sparse", std::uintmax_t(1) << 30);
-    struct Case {
-        const char* path;
-        FileRead::Refusal refusal;
-    };
-    const Case cases[] = {{"game/data/fifo", FileRead::Refusal::notRegular},
-                          {"game/data", FileRead::Refusal::notRegular},
-                          {"game/data/none", FileRead::Refusal::missing},
-                          {"game/data/sparse", FileRead::Refusal::tooLarge}};
-    for (const Case& c : cases) {
-        const auto start = std::chrono::steady_clock::now();
-        const FileRead r = plat::readRegularFile(at(c.path), 1 << 20);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.path;
-        EXPECT_FALSE(r.bytes) << c.path;
-        EXPECT_EQ(r.refusal, c.refusal) << c.path << ": " << r.why;
-        EXPECT_FALSE(r.why.empty()) << c.path;
-    }
-}
-
 // Inside a folder: whatever the path passes through, the file opened must lie below it.
 TEST_F(File, AFileMustLieInsideTheFolderItIsReadFrom) {
     fs::create_symlink("ten.txt", base / "game/data/near");
@@ -105,4 +82,84 @@ TEST_F(File, AFileMustLieInsideTheFolderItIsReadFrom) {
     EXPECT_TRUE(plat::readRegularFile(at("outside/secret.txt"), 100, "/").bytes);
     EXPECT_EQ(plat::realFolder(at("game/linked")), plat::realFolder(at("outside")));
     EXPECT_EQ(plat::realFolder(at("none")), "");
+    EXPECT_EQ(plat::realFolder(at("game/data/ten.txt")), "") << "a file is no folder";
+}
+
+// A folder or a missing file is refused at once, and so is a sparse file far over the bound,
+// before anything is read, and a path longer than the system takes.
+TEST_F(File, RefusesWhatIsNoRegularFileAtOnce) {
+    write("game/data/sparse", "");
+    fs::resize_file(base / "game/data/sparse", std::uintmax_t(1) << 30);
+    struct Case {
+        std::string path;
+        FileRead::Refusal refusal;
+    };
+    const Case cases[] = {{"game/data", FileRead::Refusal::notRegular},
+                          {"game/data/none", FileRead::Refusal::missing},
+                          {"game/data/none/deeper.txt", FileRead::Refusal::missing},
+                          {"game/data/sparse", FileRead::Refusal::tooLarge},
+                          {"game/" + std::string(5000, 'a'), FileRead::Refusal::unreadable},
+                          {"", FileRead::Refusal::missing}};
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const FileRead r = plat::readRegularFile(c.path.empty() ? "" : at(c.path), 1 << 20);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.path;
+        EXPECT_FALSE(r.bytes) << c.path;
+        EXPECT_EQ(r.refusal, c.refusal) << c.path.substr(0, 40) << ": " << r.why;
+        EXPECT_FALSE(r.why.empty()) << c.path;
+    }
+}
+
+// One file reached by several paths (other spellings, links, a hard link) is one identity;
+// another file, or the same file written since, is another.
+TEST_F(File, EveryPathToOneFileGivesOneIdentity) {
+    fs::create_symlink("data", base / "game/same");
+    fs::create_symlink("ten.txt", base / "game/data/link.txt");
+    fs::create_hard_link(base / "game/data/ten.txt", base / "game/data/hard.txt");
+    write("game/data/other.txt", "0123456789");
+    const FileRead first = plat::readRegularFile(at("game/data/ten.txt"), 100, game);
+    ASSERT_TRUE(first.bytes);
+    for (const char* path :
+         {"game/data/./ten.txt", "game//data///ten.txt", "game/data/../data/ten.txt",
+          "game/same/ten.txt", "game/data/link.txt", "game/data/hard.txt"}) {
+        const FileRead r = plat::readRegularFile(at(path), 100, game);
+        EXPECT_TRUE(r.bytes) << path << ": " << r.why;
+        EXPECT_EQ(r.id, first.id) << path;
+    }
+    EXPECT_NE(plat::readRegularFile(at("game/data/other.txt"), 100, game).id, first.id);
+    fs::last_write_time(base / "game/data/ten.txt",
+                        fs::last_write_time(base / "game/data/ten.txt") + std::chrono::seconds(10));
+    EXPECT_NE(plat::readRegularFile(at("game/data/ten.txt"), 100, game).id, first.id)
+        << "written since";
+}
+
+// What is read comes from the file that was opened and checked: a link to elsewhere swapped
+// in for it afterwards is not followed, and a file that grew past its bound since is refused.
+TEST_F(File, TheBytesReadAreThoseOfTheFileChecked) {
+    FileRead found;
+    plat::OpenFile file = plat::openRegularFile(at("game/data/ten.txt"), 10, game, found);
+    ASSERT_TRUE(file) << found.why;
+    EXPECT_EQ(file.path(), at("game/data/ten.txt"));
+    EXPECT_EQ(file.resolved(), game + "/data/ten.txt");
+    EXPECT_EQ(found.resolved, file.resolved());
+    EXPECT_EQ(file.id(), found.id);
+    EXPECT_EQ(file.size(), 10u);
+    fs::remove(base / "game/data/ten.txt");
+    fs::create_symlink(base / "outside/secret.txt", base / "game/data/ten.txt");
+    EXPECT_EQ(file.readAll().bytes, std::optional<std::string>("0123456789"));
+    EXPECT_EQ(plat::readRegularFile(at("game/data/ten.txt"), 10, game).refusal,
+              FileRead::Refusal::outside);
+
+    write("game/data/grows.txt", "0123456789");
+    plat::OpenFile grows = plat::openRegularFile(at("game/data/grows.txt"), 10, game, found);
+    ASSERT_TRUE(grows);
+    std::ofstream(base / "game/data/grows.txt", std::ios::app) << "more";
+    const FileRead r = grows.readAll();
+    EXPECT_FALSE(r.bytes);
+    EXPECT_EQ(r.refusal, FileRead::Refusal::tooLarge);
+
+    plat::OpenFile moved = std::move(grows);
+    EXPECT_TRUE(moved);
+    EXPECT_FALSE(grows);  // NOLINT: a moved-from file is closed
+    EXPECT_FALSE(plat::OpenFile().readAll().bytes);
 }

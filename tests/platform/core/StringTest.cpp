@@ -74,8 +74,28 @@ TEST(NameForMessage, CutsLongNamesInTheMiddleAndKeepsTheLineWhole) {
         {kanaLong, kanaHead + "\xE2\x80\xA6" + kanaTail},  // cut between code points
         {"two\nlines\r\x1b[2J\x7f", "two?lines??[2J?"},
         {"bad \xFF byte", "bad \xEF\xBF\xBD byte"},
+        // C1 controls: U+0085 (next line), U+009B (CSI, which a terminal takes as ESC [).
+        {"c1 \xC2\x80\xC2\x85\xC2\x9B"
+         "2J\xC2\x9F \xC2\xA0",
+         "c1 ???2J? \xC2\xA0"},
+        // The line and paragraph separators.
+        {"a\xE2\x80\xA8"
+         "b\xE2\x80\xA9"
+         "c",
+         "a?b?c"},
+        // The bidirectional embeddings and overrides (U+202A..202E) and isolates
+        // (U+2066..2069), which would show the rest of the line reordered; their neighbours
+        // U+202F and U+206A and the mark U+200E stay as they are.
+        {"gpj.\xE2\x80\xAE"
+         "exe \xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x80\xAF",
+         "gpj.?exe ????\xE2\x80\xAF"},
+        {"\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9\xE2\x81\xAA\xE2\x80\x8E",
+         "????\xE2\x81\xAA\xE2\x80\x8E"},
     };
     for (const auto& c : cases) EXPECT_EQ(nameForMessage(c.in), c.out) << c.in;
+    // A reason after a name is masked alike but kept whole.
+    const std::string reason = "parse error at line 120, column 7: " + std::string(300, 'r');
+    EXPECT_EQ(plat::reasonForMessage(reason + "\x1b[2J\xC2\x9B"), reason + "?[2J?");
     EXPECT_EQ(nameForMessage(plat::String(u"x\ny")), plat::String(u"x?y"));
     EXPECT_EQ(nameForMessage(fromUtf8(path)), fromUtf8(shown));
 }

@@ -57,8 +57,60 @@ TEST(FontFace, RefusesMissingAndNonFontFiles) {
         EXPECT_NE(error.find(c.path), std::string::npos) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
+    // The same file found to be no font again is not named again.
+    std::string again = "not empty";
+    EXPECT_EQ(FontFace::open(junk, &again), nullptr);
+    EXPECT_EQ(again, "");
     ::unlink(fifo.c_str());
     ::unlink(huge.c_str());
+}
+
+// A file named with controls that a terminal would act on, and at length, is named cut and
+// masked: the reason stays one readable line.
+TEST(FontFace, AHostileFileNameIsNamedCutAndMasked) {
+    const std::filesystem::path dir = std::filesystem::path(Q2_BINARY_DIR) /
+                                      "font-names\x1b]0;title\x07\x1b[2J\xC2\x9B"
+                                      "2J\xE2\x80\xAE";
+    const std::filesystem::path junk = dir / (std::string(250, 'y') + ".ttf");
+    std::filesystem::create_directories(dir);
+    std::ofstream(junk) << "this is not a font";
+    std::string error;
+    EXPECT_EQ(FontFace::open(junk.string(), &error), nullptr);
+    EXPECT_NE(error.find("is not a font file"), std::string::npos) << error;
+    EXPECT_NE(error.find("font-names?]0;title??[2J?2J?"), std::string::npos) << error;
+    EXPECT_NE(error.find("y\xE2\x80\xA6y"), std::string::npos) << "cut: " << error;
+    EXPECT_NE(error.find("yyy.ttf\" is"), std::string::npos) << error;
+    EXPECT_LT(plat::fromUtf8(error).size(), plat::kNameInMessage + 40) << error;
+    std::filesystem::remove_all(dir);
+}
+
+// The face holds the file's bytes: the file cut short or overwritten with another font on disk
+// while the face is in use changes nothing it draws, however many new glyphs it is asked
+// for; the file opened again afterwards is another file.
+TEST(FontFace, AFontChangedOnDiskKeepsTheBytesItRead) {
+    const std::string copy = std::string(Q2_BINARY_DIR) + "/changing-font.ttf";
+    std::filesystem::copy_file(Q2_FONT_MINCHO, copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    auto face = FontFace::open(copy);
+    ASSERT_TRUE(face);
+    const auto before = face->glyph(face->glyphFor(U'\u3042'), 24);
+    std::filesystem::resize_file(copy, 0);
+    char32_t c = U'\u4E00';
+    for (int i = 0; i < 300; ++i, c += 37) {  // CJK ideographs drawn for the first time
+        const plat::String text(1, static_cast<char16_t>(c));
+        ASSERT_EQ(face->shape(text).size(), 1u);
+        face->glyph(face->shape(text)[0].glyph, 24);
+    }
+    std::filesystem::copy_file(Q2_FONT_PEN, copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(face->familyName(), "BIZ UDPMincho");
+    EXPECT_GT(face->glyph(face->glyphFor(U'\u6587'), 24)->width, 0);
+    EXPECT_EQ(face->glyph(face->glyphFor(U'\u3042'), 24)->coverage, before->coverage);
+    auto now = FontFace::open(copy);
+    ASSERT_TRUE(now);
+    EXPECT_NE(now, face);
+    EXPECT_EQ(now->familyName(), "DkgHandwriting");
+    std::filesystem::remove(copy);
 }
 
 TEST(FontFace, CharacterOutsideTheBmpIsOneGlyph) {
