@@ -143,8 +143,6 @@ uint64_t BitmapData::changeEpoch() { return epoch.load(std::memory_order_relaxed
 void BitmapData::recordDamage(const Rectangle& r) {
     if (r.isEmpty()) return;
     epoch.fetch_add(1, std::memory_order_relaxed);
-    // Drawn on: these pixels are the content now.
-    resampledFrom_.reset();
     // An older rectangle inside this one tells a viewer nothing more: clearing a layer
     // repeats the rectangles its last drawing recorded.
     std::erase_if(damage_, [&](const DamageEntry& e) { return containsRect(r, e.rect); });
@@ -232,7 +230,12 @@ void BitmapData::changed(const Rectangle& r, bool inked) {
     if (inked) addInk(r);
 }
 
-void BitmapData::markDirty(const Rectangle& r) { changed(pixelsOf(r, width_, height_), true); }
+void BitmapData::markDirty(const Rectangle& r) {
+    drawnOn();
+    changed(pixelsOf(r, width_, height_), true);
+}
+
+void BitmapData::drawnOn() { resampledFrom_.reset(); }
 
 uint32_t* BitmapData::pixels() {
     if (impl_->surface) cairo_surface_flush(impl_->surface);
@@ -264,6 +267,7 @@ void fillPixels(uint32_t* base, int stride, const Rectangle& r, uint32_t value) 
 }  // namespace
 
 void BitmapData::fillRect(const Rectangle& r, uint32_t color) {
+    drawnOn();
     Rectangle area = argumentRect(r, width_, height_);
     if (area.isEmpty()) return;
     if (!transparent_) color |= 0xFF000000u;
@@ -296,6 +300,7 @@ uint32_t BitmapData::getPixel32(int x, int y) const {
 }
 
 void BitmapData::setPixel32(int x, int y, uint32_t argb) {
+    drawnOn();
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     if (!transparent_) argb |= 0xFF000000u;
     uint32_t value = premultiply(argb);
@@ -316,6 +321,7 @@ void BitmapData::forceOpaque(const Rectangle& r) {
 void BitmapData::copyPixels(const BitmapData& source, const Rectangle& sourceRect,
                             const Point& destPoint, const BitmapData* alphaBitmapData,
                             std::optional<Point> alphaPoint, bool mergeAlpha) {
+    drawnOn();
     if (!std::isfinite(destPoint.x) || !std::isfinite(destPoint.y)) return;
     Rectangle src = argumentRect(sourceRect, source.width(), source.height());
     if (src.isEmpty()) return;
@@ -447,6 +453,7 @@ void BitmapData::recordDrawDamage(const DrawList& list, const std::optional<Rect
 }
 
 void BitmapData::drawList(const DrawList& list, const std::optional<Rectangle>& clip) {
+    drawnOn();
     if (!impl_->surface || list.empty()) return;
     if (clip && clip->isEmpty()) return;
     if (!impl_->cr) impl_->cr = cairo_create(impl_->surface);
@@ -468,6 +475,7 @@ void BitmapData::drawList(const DrawList& list, const std::optional<Rectangle>& 
 void BitmapData::draw(const BitmapData& source, const std::optional<Matrix>& matrix,
                       const std::optional<ColorTransform>& colorTransform, BlendMode,
                       const std::optional<Rectangle>& clipRect, bool smoothing) {
+    drawnOn();
     if (source.width() == 0 || source.height() == 0 || !impl_->surface) return;
     std::shared_ptr<BitmapData> copy;
     const BitmapData* src = &source;
@@ -484,6 +492,7 @@ void BitmapData::draw(const BitmapData& source, const std::optional<Matrix>& mat
 void BitmapData::draw(const DisplayObject& source, const std::optional<Matrix>& matrix,
                       const std::optional<ColorTransform>& colorTransform, BlendMode,
                       const std::optional<Rectangle>& clipRect, bool smoothing) {
+    drawnOn();
     if (!impl_->surface) return;
     DrawList list;
     source.renderAsRoot(list, matrix.value_or(Matrix()), colorTransform.value_or(ColorTransform()));

@@ -114,9 +114,10 @@ class BitmapData {
 
     // The content these pixels are a re-sampled copy of (a picture, or a bitmap as it was
     // last drawn), kept so that the next re-sampling starts from it and not from this copy.
-    // Any change to the pixels here lets go of it; it is not given once the content itself
-    // has changed since it was set. Null where there is none. Setting a copy stands for its
-    // own content; this bitmap itself counts as none.
+    // Any drawing here lets go of it, one that changes no pixel included (clearing a copy
+    // that shows nothing of its content makes that clear copy the content); it is not given
+    // once the content itself has changed since it was set. Null where there is none. Setting a
+    // copy stands for its own content; this bitmap itself counts as none.
     void setResampledFrom(std::shared_ptr<BitmapData> content);
     std::shared_ptr<BitmapData> resampledFrom() const;
 
@@ -135,6 +136,8 @@ class BitmapData {
         uint64_t version;
         Rectangle rect;
     };
+    // Every drawing operation: the pixels here are the content from now on.
+    void drawnOn();
     void recordDamage(const Rectangle& r);
     void addInk(const Rectangle& r);
     void removeInk(const Rectangle& r);

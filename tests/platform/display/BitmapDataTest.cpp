@@ -290,10 +290,10 @@ TEST(BitmapDataDamage, OperationsRecordWhatTheyChanged) {
     EXPECT_EQ(wide.ink(), (std::vector<Rectangle>{{60, 0, 40, 10}}));
 }
 
-// A re-sampled copy keeps the content it was made from until its own pixels change: every
-// operation that changes them lets go of it, one that changes nothing keeps it, and a content
-// that changed itself since is not given.
-TEST(BitmapDataDamage, TheContentOfACopyGoesWithTheFirstChange) {
+// A re-sampled copy keeps the content it was made from until it is drawn on: every drawing
+// operation lets go of it, one that changes no pixel too (a clear copy cleared is the clear
+// content the game asked for), and a content that changed itself since is not given.
+TEST(BitmapDataDamage, TheContentOfACopyGoesWithTheFirstDrawing) {
     auto sprite = std::make_shared<Sprite>();
     auto dot = std::make_shared<BitmapData>(2, 2, true, 0xFF0000FF);
     sprite->addChild(std::make_shared<Bitmap>(dot));
@@ -327,8 +327,11 @@ TEST(BitmapDataDamage, TheContentOfACopyGoesWithTheFirstChange) {
          [](BitmapData& b) {
              b.fillRect({8, 8, 2, 2}, 0);
          },
-         false},
-        {"drawing nothing", [&](BitmapData& b) { b.draw(clear); }, false},
+         true},
+        {"drawing nothing", [&](BitmapData& b) { b.draw(clear); }, true},
+        {"a pixel set to what it is", [](BitmapData& b) { b.setPixel32(9, 9, 0); }, true},
+        {"reading", [](BitmapData& b) { (void)b.getPixel32(0, 0); }, false},
+        {"a clone", [](BitmapData& b) { (void)b.clone(); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
