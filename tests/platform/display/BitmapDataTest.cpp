@@ -218,6 +218,32 @@ TEST(BitmapDataDraw, DisplayObjectIsDrawnWithoutItsOwnTransform) {
     EXPECT_EQ(clipped.getPixel32(1, 1), 0u);
 }
 
+// Picture bytes become a bitmap: premultiplied inside, the same colours out, transparent
+// only where the picture can be, and ink only where it has any.
+TEST(BitmapDataPixels, PicturesFromBytesRoundTrip) {
+    BitmapData b(3, 2, true, 0);
+    b.setPixel32(0, 0, 0xFFFF0000);
+    b.setPixel32(1, 0, 0x80336699);
+    b.setPixel32(2, 1, 0xFF00FF00);
+    const auto back = BitmapData::fromBytes(b.encodePng());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->transparent());
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_TRUE(near(back->getPixel32(x, y), b.getPixel32(x, y), 2)) << x << "," << y;
+    EXPECT_EQ(back->pixels()[1], b.pixels()[1]) << "kept premultiplied";
+    EXPECT_EQ(back->ink(), (std::vector<Rectangle>{back->rect()}));
+
+    const auto clear = BitmapData::fromBytes(BitmapData(5, 5, true, 0).encodePng());
+    ASSERT_TRUE(clear);
+    EXPECT_TRUE(clear->ink().empty());
+    const auto opaque = BitmapData::fromBytes(BitmapData(2, 2, false, 0xFF102030).encodePng());
+    ASSERT_TRUE(opaque);
+    EXPECT_FALSE(opaque->transparent());
+    EXPECT_EQ(opaque->getPixel32(1, 1), 0xFF102030u);
+    EXPECT_EQ(BitmapData::fromBytes("not a picture"), nullptr);
+}
+
 TEST(BitmapDataBadInput, SizesNaNMatricesAndSelfDraw) {
     EXPECT_THROW(BitmapData(16385, 1), Error);
     EXPECT_THROW(BitmapData(-1, 5), Error);
