@@ -82,6 +82,13 @@ Rectangle subtractSide(const Rectangle& ink, const Rectangle& cleared) {
 
 }  // namespace
 
+// A drawing recorded onto clear pixels and not run yet. The list's one command reads `source`,
+// which it keeps alive.
+struct BitmapData::Deferred {
+    std::shared_ptr<const BitmapData> source;
+    DrawList list;
+};
+
 struct BitmapData::Impl {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
@@ -134,7 +141,16 @@ BitmapData::BitmapData(int width, int height, bool transparent, uint32_t fillCol
 
 BitmapData::~BitmapData() = default;
 
-void* BitmapData::nativeSurface() const { return impl_->surface; }
+void* BitmapData::nativeSurface() const {
+    runDeferred();
+    runDependents();
+    return impl_->surface;
+}
+
+void* BitmapData::surfaceToRead() const {
+    runDeferred();
+    return impl_->surface;
+}
 
 // --- damage and ink ---
 
@@ -235,14 +251,88 @@ void BitmapData::markDirty(const Rectangle& r) {
     changed(pixelsOf(r, width_, height_), true);
 }
 
-void BitmapData::drawnOn() { resampledFrom_.reset(); }
+void BitmapData::drawnOn() {
+    resampledFrom_.reset();
+    runDeferred();
+    runDependents();
+}
+
+// --- deferred drawing ---
+
+namespace {
+
+bool isIdentity(const Matrix& m) {
+    return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.tx == 0 && m.ty == 0;
+}
+
+}  // namespace
+
+bool BitmapData::deferDraw(const BitmapData& source, const Matrix& matrix, bool smoothing) {
+    if (!impl_->surface || !ink_.empty() || deferred_ || &source == this) return false;
+    std::shared_ptr<const BitmapData> held = source.weak_from_this().lock();
+    // Only a bitmap that a source can reach when it changes defers.
+    if (!held || weak_from_this().expired()) return false;
+    // What a source that is itself a deferred copy of a picture at its own size shows is that
+    // picture, pixel for pixel: the picture is read instead.
+    if (const Deferred* inner = source.deferred_.get()) {
+        const DrawCommand& c = inner->list.commands().front();
+        if (isIdentity(c.matrix) && !c.clip && c.colorTransform.isIdentity() &&
+            inner->source->width() == source.width_ && inner->source->height() == source.height_)
+            held = inner->source;
+    }
+    DrawList asked;
+    asked.drawBitmap(source, matrix, ColorTransform(), smoothing);
+    if (asked.empty()) return true;  // nothing can be drawn
+    // Damage and ink as the drawing itself records them.
+    recordDrawDamage(asked, std::nullopt);
+    if (ink_.empty()) return true;  // nothing of the source reaches these pixels
+    auto deferred = std::make_unique<Deferred>();
+    deferred->source = held;
+    deferred->list.drawBitmap(*held, matrix, ColorTransform(), smoothing);
+    held->dependents_.push_back(weak_from_this());
+    deferred_ = std::move(deferred);
+    return true;
+}
+
+void BitmapData::runDeferred() const {
+    if (!deferred_) return;
+    const std::unique_ptr<Deferred> d = std::move(deferred_);
+    if (!impl_->cr) impl_->cr = cairo_create(impl_->surface);
+    cairo_t* cr = impl_->cr;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_backend::run(cr, d->list, nullptr);
+    cairo_restore(cr);
+    cairo_surface_flush(impl_->surface);
+}
+
+void BitmapData::runDependents() const {
+    if (dependents_.empty()) return;
+    const auto dependents = std::move(dependents_);
+    dependents_.clear();
+    for (const auto& weak : dependents) {
+        const auto dependent = weak.lock();
+        if (dependent && dependent->deferred_ && dependent->deferred_->source.get() == this)
+            dependent->runDeferred();
+    }
+}
+
+std::optional<BitmapData::DeferredDraw> BitmapData::deferredDraw() const {
+    if (!deferred_) return std::nullopt;
+    const DrawCommand& c = deferred_->list.commands().front();
+    return DeferredDraw{deferred_->source.get(), c.matrix, c.smoothing};
+}
 
 uint32_t* BitmapData::pixels() {
+    runDeferred();
+    runDependents();
     if (impl_->surface) cairo_surface_flush(impl_->surface);
     return pixels_.get();
 }
 
 const uint32_t* BitmapData::pixels() const {
+    runDeferred();
     if (impl_->surface) cairo_surface_flush(impl_->surface);
     return pixels_.get();
 }
@@ -267,11 +357,19 @@ void fillPixels(uint32_t* base, int stride, const Rectangle& r, uint32_t value) 
 }  // namespace
 
 void BitmapData::fillRect(const Rectangle& r, uint32_t color) {
-    drawnOn();
     Rectangle area = argumentRect(r, width_, height_);
-    if (area.isEmpty()) return;
     if (!transparent_) color |= 0xFF000000u;
     uint32_t value = premultiply(color);
+    // A deferred drawing cleared whole never runs: the pixels under it are clear already
+    // (unless a drawing deferred from this bitmap had to read them first).
+    bool untouched = false;
+    if (value == 0 && deferred_ && area == rect()) {
+        runDependents();
+        untouched = deferred_ != nullptr;
+        deferred_.reset();
+    }
+    drawnOn();
+    if (area.isEmpty()) return;
     if (value == 0) {
         // Clearing: only the ink can change.
         std::vector<Rectangle> hit;
@@ -282,7 +380,7 @@ void BitmapData::fillRect(const Rectangle& r, uint32_t color) {
         if (hit.empty()) return;
         ++version_;
         for (const Rectangle& h : hit) {
-            fillPixels(pixels_.get(), stride_, h, 0);
+            if (!untouched) fillPixels(pixels_.get(), stride_, h, 0);
             recordDamage(h);
         }
         removeInk(area);
@@ -477,6 +575,9 @@ void BitmapData::draw(const BitmapData& source, const std::optional<Matrix>& mat
                       const std::optional<Rectangle>& clipRect, bool smoothing) {
     drawnOn();
     if (source.width() == 0 || source.height() == 0 || !impl_->surface) return;
+    if (!clipRect && (!colorTransform || colorTransform->isIdentity()) &&
+        deferDraw(source, matrix.value_or(Matrix()), smoothing))
+        return;
     std::shared_ptr<BitmapData> copy;
     const BitmapData* src = &source;
     if (src == this) {  // Cairo cannot read and write one surface at once

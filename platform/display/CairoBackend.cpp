@@ -104,7 +104,7 @@ void runBitmap(cairo_t* cr, const DrawCommand& cmd, const std::vector<Rectangle>
     const ColorTransform& ct = cmd.colorTransform;
     double alpha = 1;
     SurfacePtr copy;
-    cairo_surface_t* surface = static_cast<cairo_surface_t*>(bmp.nativeSurface());
+    cairo_surface_t* surface = static_cast<cairo_surface_t*>(bmp.surfaceToRead());
     double originX = 0, originY = 0;
     if (ct.isAlphaOnly()) {
         alpha = std::clamp(ct.alphaMultiplier, 0.0, 1.0);
@@ -204,7 +204,8 @@ void clipTo(cairo_t* cr, const std::vector<Rectangle>& region) {
 
 namespace {
 
-void runFrom(cairo_t* cr, const DrawList& list, size_t first, const std::vector<Rectangle>* region);
+void runFrom(cairo_t* cr, const DrawList& list, size_t first, const std::vector<Rectangle>* region,
+             bool straight);
 
 // Whether the command paints every pixel of r opaque, hiding what lies under it.
 bool covers(const DrawCommand& cmd, const Rectangle& r) {
@@ -237,19 +238,42 @@ void composeRegion(cairo_t* cr, uint32_t background, const DrawList& list,
         cairo_paint(cr);
     }
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    runFrom(cr, list, first, &region);
+    runFrom(cr, list, first, &region, true);
     cairo_restore(cr);
 }
 
 void run(cairo_t* cr, const DrawList& list, const std::vector<Rectangle>* region) {
-    runFrom(cr, list, 0, region);
+    runFrom(cr, list, 0, region, false);
 }
 
 namespace {
 
-void runFrom(cairo_t* cr, const DrawList& list, size_t first,
-             const std::vector<Rectangle>* region) {
+// A bitmap whose drawing is deferred, shown at its own scale on whole pixels, is drawn
+// straight from the drawing's source: one sampling of the source at the same place, as running
+// the drawing and copying the bitmap would give (up to the sampling's rounding), without the
+// bitmap's memory. False where the bitmap is shown otherwise; its pixels are then made.
+bool drawnStraight(const DrawCommand& cmd, DrawList& out) {
+    const auto deferred = cmd.bitmap->deferredDraw();
+    const Matrix& m = cmd.matrix;
+    if (!deferred || !cmd.colorTransform.isAlphaOnly() || m.a != 1 || m.d != 1 || m.b != 0 ||
+        m.c != 0 || m.tx != std::floor(m.tx) || m.ty != std::floor(m.ty))
+        return false;
+    Matrix inner = deferred->matrix;
+    inner.tx += m.tx;
+    inner.ty += m.ty;
+    // The bitmap's edges bound the drawing, as they bound it in the bitmap.
+    Rectangle area{cmd.source.x + m.tx, cmd.source.y + m.ty, cmd.source.width, cmd.source.height};
+    if (cmd.clip) area = area.intersection(*cmd.clip);
+    out.clear();
+    out.setClip(area);
+    out.drawBitmap(*deferred->source, inner, cmd.colorTransform, deferred->smoothing);
+    return true;
+}
+
+void runFrom(cairo_t* cr, const DrawList& list, size_t first, const std::vector<Rectangle>* region,
+             bool straight) {
     std::vector<Rectangle> boxes;
+    DrawList direct;
     const auto& cmds = list.commands();
     for (size_t index = first; index < cmds.size(); ++index) {
         const DrawCommand& cmd = cmds[index];
@@ -257,6 +281,14 @@ void runFrom(cairo_t* cr, const DrawList& list, size_t first,
         if (cmd.kind == DrawCommand::Kind::BITMAP) {
             if (!cmd.bitmap) continue;
             boxes.clear();
+            if (straight && drawnStraight(cmd, direct)) {
+                // Its ink is the deferred drawing's: where it is clear nothing is drawn.
+                const bool bounded = inkBoxes(cmd, region, boxes);
+                if (direct.empty() || (bounded && boxes.empty())) continue;
+                const DrawCommand& d = direct.commands().front();
+                runBitmap(cr, d, bounded && isBlit(d) ? &boxes : nullptr);
+                continue;
+            }
             if (!inkBoxes(cmd, region, boxes)) {
                 runBitmap(cr, cmd, nullptr);
                 continue;

@@ -18,7 +18,8 @@ void run(cairo_t* cr, const DrawList& list, const std::vector<Rectangle>* region
 
 // Redraws the rectangles `region` (integer target pixels) of cr's target: the opaque
 // background colour (0xRRGGBB), then the commands. What lies under an opaque bitmap that
-// covers the whole region is skipped.
+// covers the whole region is skipped, and a bitmap whose drawing is deferred is drawn from
+// that drawing's source where it can be (BitmapData::deferredDraw), without running it.
 void composeRegion(cairo_t* cr, uint32_t background, const DrawList& list,
                    const std::vector<Rectangle>& region);
 
