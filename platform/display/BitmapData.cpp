@@ -27,6 +27,9 @@ namespace {
 // than a late frame of the busiest layer (the rain: 20 rectangles every 10 ms).
 constexpr size_t kMaxDamageEntries = 512;
 constexpr size_t kKeptDamageEntries = 256;
+// How far back a new rectangle looks for older ones it contains: past the rain's last step
+// (20 drops drawn, 20 cleared).
+constexpr size_t kDedupedEntries = 64;
 // Ink rectangles kept per bitmap; past it the two closest merge.
 constexpr size_t kMaxInk = 48;
 
@@ -160,8 +163,12 @@ void BitmapData::recordDamage(const Rectangle& r) {
     if (r.isEmpty()) return;
     epoch.fetch_add(1, std::memory_order_relaxed);
     // An older rectangle inside this one tells a viewer nothing more: clearing a layer
-    // repeats the rectangles its last drawing recorded.
-    std::erase_if(damage_, [&](const DamageEntry& e) { return containsRect(r, e.rect); });
+    // repeats the rectangles its last drawing recorded. Only the latest entries are looked
+    // at, which hold those: a layer changed 100 times a second records thousands a second.
+    const size_t from = damage_.size() > kDedupedEntries ? damage_.size() - kDedupedEntries : 0;
+    damage_.erase(std::remove_if(damage_.begin() + long(from), damage_.end(),
+                                 [&](const DamageEntry& e) { return containsRect(r, e.rect); }),
+                  damage_.end());
     if (damage_.size() >= kMaxDamageEntries) {
         size_t collapse = damage_.size() - kKeptDamageEntries;
         Rectangle u;
