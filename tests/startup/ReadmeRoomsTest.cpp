@@ -107,10 +107,10 @@ std::vector<fs::path> sourcesIn(const fs::path& dir) {
 
 // The code folders whose includes the table rules, each with its tests.
 const char* const kCodeRooms[] = {
-    "platform/core",   "platform/geom", "platform/events", "platform/picture",
-    "platform/display", "platform/text", "platform/ui",    "platform/assets",
-    "platform/app",    "support",       "components",      "screen",
-    "startup",         "fuzz",
+    "platform/core",    "platform/geom", "platform/events", "platform/picture",
+    "platform/display", "platform/text", "platform/ui",     "platform/assets",
+    "platform/app",     "support",       "components",      "screen",
+    "startup",          "fuzz",
 };
 
 }  // namespace
@@ -129,7 +129,8 @@ TEST(ReadmeRooms, EachFolderAndItsTestsIncludeOnlyWhatItsLineAllows) {
             for (const fs::path& file : sourcesIn(kRoot / dir)) {
                 const std::string text = readFile(file);
                 std::set<std::string> allowedHeaders = headers;
-                if (dir == tests) allowedHeaders.insert(testRoom.headers.begin(), testRoom.headers.end());
+                if (dir == tests)
+                    allowedHeaders.insert(testRoom.headers.begin(), testRoom.headers.end());
                 for (std::sregex_iterator m(text.begin(), text.end(), include), e; m != e; ++m) {
                     const std::string header = (*m)[1];
                     const std::string room = roomOf(rooms, header);

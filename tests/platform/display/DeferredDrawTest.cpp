@@ -52,7 +52,8 @@ TEST(DeferredDraw, ReadingTheCanvasSeesTheDrawing) {
         std::function<void(const BitmapData&)> read;
     };
     const Case cases[] = {
-        {"getPixel32", [&](const BitmapData& c) { EXPECT_EQ(c.getPixel32(50, 40), run.getPixel32(50, 40)); }},
+        {"getPixel32",
+         [&](const BitmapData& c) { EXPECT_EQ(c.getPixel32(50, 40), run.getPixel32(50, 40)); }},
         {"clone", [&](const BitmapData& c) { EXPECT_EQ(c.clone()->encodePng(), run.encodePng()); }},
         {"encodePng", [&](const BitmapData& c) { EXPECT_EQ(c.encodePng(), run.encodePng()); }},
         {"drawn elsewhere",
