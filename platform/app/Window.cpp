@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/app/WindowImpl.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/core/Timeline.h"
 #include "platform/display/BitmapData.h"
@@ -168,6 +169,9 @@ void Window::Impl::applyPendingResize() {
     ++resizes;
     stage->invalidateAll();
     stage->setSize(w, h);  // dispatches "resize"
+    // What the window shows at its new size is not the game's until the next frame: it goes
+    // out now, not at the next step of the frame rhythm.
+    nextFrameAt = std::min<double>(nextFrameAt, static_cast<double>(clock::monotonicMillis()));
 }
 
 bool Window::Impl::composing() const {
