@@ -325,6 +325,12 @@ void BitmapData::runDependents() const {
     }
 }
 
+bool BitmapData::covers(const BitmapData& source, const Matrix& matrix) const {
+    if (matrix.b != 0 || matrix.c != 0 || !(matrix.a > 0) || !(matrix.d > 0)) return false;
+    const Rectangle r = matrix.transformRect(source.rect());
+    return r.x <= 0 && r.y <= 0 && r.right() >= width_ && r.bottom() >= height_;
+}
+
 std::optional<BitmapData::DeferredDraw> BitmapData::deferredDraw() const {
     if (!deferred_) return std::nullopt;
     const DrawCommand& c = deferred_->list.commands().front();
@@ -580,6 +586,15 @@ void BitmapData::drawList(const DrawList& list, const std::optional<Rectangle>& 
 void BitmapData::draw(const BitmapData& source, const std::optional<Matrix>& matrix,
                       const std::optional<ColorTransform>& colorTransform, BlendMode,
                       const std::optional<Rectangle>& clipRect, bool smoothing) {
+    // An opaque picture over all of a deferred drawing hides it: it need not run.
+    if (deferred_ && !clipRect && (!colorTransform || colorTransform->isIdentity()) &&
+        !source.transparent() && &source != this && covers(source, matrix.value_or(Matrix()))) {
+        runDependents();
+        if (deferred_) {
+            deferred_.reset();
+            ink_.clear();  // clear again: what this drawing leaves is its own
+        }
+    }
     drawnOn();
     if (source.width() == 0 || source.height() == 0 || !impl_->surface) return;
     if (!clipRect && (!colorTransform || colorTransform->isIdentity()) &&

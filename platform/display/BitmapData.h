@@ -163,6 +163,8 @@ class BitmapData : public std::enable_shared_from_this<BitmapData> {
     void runDeferred() const;
     // Runs the drawings deferred from this bitmap, before its pixels change.
     void runDependents() const;
+    // Whether `source` drawn under `matrix` (no rotation) reaches every pixel here.
+    bool covers(const BitmapData& source, const Matrix& matrix) const;
     // Records a drawing of a shared source onto these clear pixels instead of running it.
     bool deferDraw(const BitmapData& source, const Matrix& matrix, bool smoothing);
     void recordDamage(const Rectangle& r);

@@ -125,6 +125,26 @@ TEST(DeferredDraw, ChangesBeforeTheDrawingRunsKeepItsResult) {
     half.fillRect({0, 0, 50, 80}, 0);
     EXPECT_EQ(canvas->encodePng(), half.encodePng());
 
+    // An opaque picture over all of it hides a deferred drawing, which then never runs; one
+    // that leaves a part uncovered runs it first.
+    for (double k : {2.7, 2.0}) {
+        SCOPED_TRACE(k);
+        auto photo = std::make_shared<BitmapData>(40, 30, false, 0xFF336699);
+        photo->fillRect({5, 5, 10, 10}, 0xFFFFCC00);
+        canvas = std::make_shared<BitmapData>(100, 80, true, 0);
+        BitmapData plain(100, 80, true, 0);
+        for (BitmapData* b : {canvas.get(), &plain}) {
+            b->draw(*picture, scaled(2.5));
+            b->draw(*photo, scaled(k), std::nullopt, BlendMode::NORMAL, std::nullopt, true);
+        }
+        ASSERT_EQ(canvas->deferredDraw().has_value(), k > 2.5);
+        if (k > 2.5) {
+            EXPECT_EQ(canvas->deferredDraw()->source, photo.get());
+        }
+        EXPECT_EQ(canvas->encodePng(), plain.encodePng());
+        EXPECT_EQ(canvas->ink(), plain.ink());
+    }
+
     // A canvas deferred from a canvas that is itself deferred from a picture at its own size
     // reads the picture, and still sees it as it was.
     picture = pattern(40, 30);
