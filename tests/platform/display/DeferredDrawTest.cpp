@@ -214,3 +214,39 @@ TEST(DeferredDraw, TheStageComposesADeferredCanvasAsTheDrawnOne) {
     drawn->compose(tb);
     EXPECT_LE(maxDifference(a.data(), b.data(), a.size()), 2);
 }
+
+// A whole frame of a large window is composed by two threads, each its own rows: it holds
+// what one composer makes of the same tree, deferred canvases (drawn straight or made first)
+// and pictures scaled across the seam between the two bands included.
+TEST(DeferredDraw, ALargeFrameComposedByTwoThreadsIsOneComposersFrame) {
+    constexpr int W = 1600, H = 900;  // past the area that is split
+    Stage stage(W, H, 0x204060);
+    const auto picture = pattern(120, 80);
+    auto addCanvas = [&](double k, double x, double y, double alpha) {
+        auto canvas = std::make_shared<BitmapData>(700, 500, true, 0);
+        canvas->draw(*picture, scaled(k), std::nullopt, BlendMode::NORMAL, std::nullopt, true);
+        auto bitmap = std::make_shared<Bitmap>(canvas);
+        bitmap->setX(x);
+        bitmap->setY(y);
+        bitmap->setAlpha(alpha);
+        stage.addChild(bitmap);
+    };
+    addCanvas(5.1, 0, 0, 1);
+    addCanvas(3.3, 611, 333, 0.6);
+    addCanvas(2.0, 900.5, 250.25, 1);  // off whole pixels: made, not drawn straight
+    auto shared = std::make_shared<Bitmap>(picture);
+    shared->setScaleX(7.5);
+    shared->setScaleY(3.1);
+    shared->setY(400);
+    shared->setSmoothing(true);
+    stage.addChild(shared);
+    std::vector<uint32_t> pixels(size_t(W) * H);
+    Stage::PixelBuffer target{pixels.data(), W, H, W * 4};
+    ASSERT_EQ(stage.compose(target).size(), 1u);
+    const auto one = stage.renderToBitmap();
+    std::vector<uint32_t> expected(size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            expected[size_t(y) * W + x] = one->pixels()[size_t(y) * (one->stride() / 4) + x];
+    EXPECT_LE(maxDifference(pixels.data(), expected.data(), pixels.size()), 2);
+}
