@@ -23,7 +23,8 @@ String makeScript(int pages) {
     String script;
     for (int p = 0; p < pages; ++p) {
         if (p > 0) script += u"\r\n\r\n";
-        script += u">img>pic" + plat::fromUtf8(std::to_string(p % 7)) + u"\r\n";
+        script +=
+            String(eventscript::kImg) + u"pic" + plat::fromUtf8(std::to_string(p % 7)) + u"\r\n";
         script += line20 + u"\r\n" + line30 + u"\r\n" + line20.substr(0, 10);
         if (p % 10 == 9) script += u"\r\n" + line20 + u"\r\n" + line20 + u"\r\n" + line20;
     }

@@ -24,13 +24,18 @@ namespace plat {
 
 namespace {
 Application* currentApp = nullptr;
-}
+// While SDL holds no event, the display's connection is read at most this often: read on
+// every turn, 1000 times a second under the 1 ms timer, it took a seventh of the game's CPU
+// at rest. Input waits for it at most this long.
+constexpr int64_t kPumpMs = 4;
+}  // namespace
 
 struct Application::Impl {
     std::unique_ptr<Window> window;
     bool videoStarted = false;
     bool quitting = false;
     int exitCode = 0;
+    int64_t lastPumpMs = INT64_MIN / 2;  // when the display's connection was last read
     // Pointer motion is coalesced within a turn; a button event flushes it first.
     bool motionPending = false;
     int motionX = 0, motionY = 0;
@@ -154,8 +159,14 @@ bool Application::runTurn(std::optional<int64_t> maxWaitMs) {
     Impl& d = *impl_;
     Window::Impl* w = d.window ? d.window->impl_.get() : nullptr;
     SDL_Event e;
-    if (d.videoStarted)
-        while (SDL_PollEvent(&e)) d.handle(e);
+    if (d.videoStarted) {
+        const int64_t at = clock::monotonicMillis();
+        if (at - d.lastPumpMs >= kPumpMs ||
+            SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+            d.lastPumpMs = at;
+            while (SDL_PollEvent(&e)) d.handle(e);
+        }
+    }
     d.flushMotion();
     if (d.quitting) return false;
 
@@ -202,6 +213,7 @@ bool Application::runTurn(std::optional<int64_t> maxWaitMs) {
     }
     const int waitMs = timeout < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeout - 1, INT_MAX));
     if (SDL_WaitEventTimeout(&e, waitMs)) d.handle(e);
+    d.lastPumpMs = clock::monotonicMillis();  // the wait read the connection
     return !d.quitting;
 }
 

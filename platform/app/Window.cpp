@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/app/WindowImpl.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/core/Timeline.h"
 #include "platform/display/BitmapData.h"
@@ -61,11 +63,22 @@ Window::Window(const Record& attributes) : impl_(std::make_unique<Impl>()) {
     impl_->stage->setWindow(this);
     impl_->stage->setFullScreen((SDL_GetWindowFlags(impl_->sdl) & SDL_WINDOW_FULLSCREEN) != 0);
     impl_->stage->addChild(std::make_shared<MovieClip>());
+
+    // The back buffer is made now and its memory touched by a worker while the start-up goes
+    // on (the pictures are still decoding): the first touch of a fresh buffer costs more
+    // than drawing it, 60 ms and more for a 3840 x 2160 window.
+    if (SDL_Surface* surface = SDL_GetWindowSurface(impl_->sdl)) {
+        auto* pixels = static_cast<uint8_t*>(surface->pixels);
+        const size_t bytes = static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h);
+        if (pixels && !SDL_MUSTLOCK(surface))
+            impl_->touching = std::thread([pixels, bytes] { std::memset(pixels, 0, bytes); });
+    }
 }
 
 Window::~Window() = default;
 
 Window::Impl::~Impl() {
+    if (touching.joinable()) touching.join();
     if (stage) stage->setWindow(nullptr);
     if (sdl) SDL_DestroyWindow(sdl);
 }
@@ -89,6 +102,7 @@ bool Window::fullscreen() const {
 }
 
 void Window::setFullscreen(bool on) {
+    if (impl_->touching.joinable()) impl_->touching.join();
     SDL_SetWindowFullscreen(impl_->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     impl_->stage->setFullScreen(fullscreen());
     impl_->sizePending = true;
@@ -160,6 +174,7 @@ void Window::Impl::handle(const SDL_WindowEvent& e) {
 
 void Window::Impl::applyPendingResize() {
     if (!sizePending) return;
+    if (touching.joinable()) touching.join();
     sizePending = false;
     stage->setFullScreen((SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN) != 0);
     int w = 0, h = 0;
@@ -168,6 +183,9 @@ void Window::Impl::applyPendingResize() {
     ++resizes;
     stage->invalidateAll();
     stage->setSize(w, h);  // dispatches "resize"
+    // What the window shows at its new size is not the game's until the next frame: it goes
+    // out now, not at the next step of the frame rhythm.
+    nextFrameAt = std::min<double>(nextFrameAt, static_cast<double>(clock::monotonicMillis()));
 }
 
 bool Window::Impl::composing() const {
@@ -188,6 +206,7 @@ void Window::Impl::presentIfDue(int64_t now) {
 }
 
 void Window::Impl::present() {
+    if (touching.joinable()) touching.join();
     SDL_Surface* s = SDL_GetWindowSurface(sdl);
     if (!s) return;
     if (s != surface) {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <optional>
+#include <thread>
 
 #include "platform/app/Window.h"
 
@@ -15,6 +16,7 @@ struct Window::Impl {
     double nextFrameAt = 0;    // monotonic ms
     bool sizePending = false;  // size changes seen this turn, applied once after the events
     SDL_Surface* surface = nullptr;
+    std::thread touching;  // first touch of the first back buffer's memory; joined before use
     std::vector<uint32_t> scratch;  // compose target when the surface is not 32-bit xRGB
     FrameStats stats;
     int resizes = 0;

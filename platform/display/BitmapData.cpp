@@ -27,6 +27,9 @@ namespace {
 // than a late frame of the busiest layer (the rain: 20 rectangles every 10 ms).
 constexpr size_t kMaxDamageEntries = 512;
 constexpr size_t kKeptDamageEntries = 256;
+// How far back a new rectangle looks for older ones it contains: past the rain's last step
+// (20 drops drawn, 20 cleared).
+constexpr size_t kDedupedEntries = 64;
 // Ink rectangles kept per bitmap; past it the two closest merge.
 constexpr size_t kMaxInk = 48;
 
@@ -82,6 +85,13 @@ Rectangle subtractSide(const Rectangle& ink, const Rectangle& cleared) {
 
 }  // namespace
 
+// A drawing recorded onto clear pixels and not run yet. The list's one command reads `source`,
+// which it keeps alive.
+struct BitmapData::Deferred {
+    std::shared_ptr<const BitmapData> source;
+    DrawList list;
+};
+
 struct BitmapData::Impl {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
@@ -134,7 +144,16 @@ BitmapData::BitmapData(int width, int height, bool transparent, uint32_t fillCol
 
 BitmapData::~BitmapData() = default;
 
-void* BitmapData::nativeSurface() const { return impl_->surface; }
+void* BitmapData::nativeSurface() const {
+    runDeferred();
+    runDependents();
+    return impl_->surface;
+}
+
+void* BitmapData::surfaceToRead() const {
+    runDeferred();
+    return impl_->surface;
+}
 
 // --- damage and ink ---
 
@@ -143,11 +162,13 @@ uint64_t BitmapData::changeEpoch() { return epoch.load(std::memory_order_relaxed
 void BitmapData::recordDamage(const Rectangle& r) {
     if (r.isEmpty()) return;
     epoch.fetch_add(1, std::memory_order_relaxed);
-    // Drawn on: these pixels are the content now.
-    resampledFrom_.reset();
     // An older rectangle inside this one tells a viewer nothing more: clearing a layer
-    // repeats the rectangles its last drawing recorded.
-    std::erase_if(damage_, [&](const DamageEntry& e) { return containsRect(r, e.rect); });
+    // repeats the rectangles its last drawing recorded. Only the latest entries are looked
+    // at, which hold those: a layer changed 100 times a second records thousands a second.
+    const size_t from = damage_.size() > kDedupedEntries ? damage_.size() - kDedupedEntries : 0;
+    damage_.erase(std::remove_if(damage_.begin() + long(from), damage_.end(),
+                                 [&](const DamageEntry& e) { return containsRect(r, e.rect); }),
+                  damage_.end());
     if (damage_.size() >= kMaxDamageEntries) {
         size_t collapse = damage_.size() - kKeptDamageEntries;
         Rectangle u;
@@ -232,14 +253,99 @@ void BitmapData::changed(const Rectangle& r, bool inked) {
     if (inked) addInk(r);
 }
 
-void BitmapData::markDirty(const Rectangle& r) { changed(pixelsOf(r, width_, height_), true); }
+void BitmapData::markDirty(const Rectangle& r) {
+    drawnOn();
+    changed(pixelsOf(r, width_, height_), true);
+}
+
+void BitmapData::drawnOn() {
+    resampledFrom_.reset();
+    runDeferred();
+    runDependents();
+}
+
+// --- deferred drawing ---
+
+namespace {
+
+bool isIdentity(const Matrix& m) {
+    return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.tx == 0 && m.ty == 0;
+}
+
+}  // namespace
+
+bool BitmapData::deferDraw(const BitmapData& source, const Matrix& matrix, bool smoothing) {
+    if (!impl_->surface || !ink_.empty() || deferred_ || &source == this) return false;
+    std::shared_ptr<const BitmapData> held = source.weak_from_this().lock();
+    // Only a bitmap that a source can reach when it changes defers.
+    if (!held || weak_from_this().expired()) return false;
+    // What a source that is itself a deferred copy of a picture at its own size shows is that
+    // picture, pixel for pixel: the picture is read instead.
+    if (const Deferred* inner = source.deferred_.get()) {
+        const DrawCommand& c = inner->list.commands().front();
+        if (isIdentity(c.matrix) && !c.clip && c.colorTransform.isIdentity() &&
+            inner->source->width() == source.width_ && inner->source->height() == source.height_)
+            held = inner->source;
+    }
+    DrawList asked;
+    asked.drawBitmap(source, matrix, ColorTransform(), smoothing);
+    if (asked.empty()) return true;  // nothing can be drawn
+    // Damage and ink as the drawing itself records them.
+    recordDrawDamage(asked, std::nullopt);
+    if (ink_.empty()) return true;  // nothing of the source reaches these pixels
+    auto deferred = std::make_unique<Deferred>();
+    deferred->source = held;
+    deferred->list.drawBitmap(*held, matrix, ColorTransform(), smoothing);
+    held->dependents_.push_back(weak_from_this());
+    deferred_ = std::move(deferred);
+    return true;
+}
+
+void BitmapData::runDeferred() const {
+    if (!deferred_) return;
+    const std::unique_ptr<Deferred> d = std::move(deferred_);
+    if (!impl_->cr) impl_->cr = cairo_create(impl_->surface);
+    cairo_t* cr = impl_->cr;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_backend::run(cr, d->list, nullptr);
+    cairo_restore(cr);
+    cairo_surface_flush(impl_->surface);
+}
+
+void BitmapData::runDependents() const {
+    if (dependents_.empty()) return;
+    const auto dependents = std::move(dependents_);
+    dependents_.clear();
+    for (const auto& weak : dependents) {
+        const auto dependent = weak.lock();
+        if (dependent && dependent->deferred_ && dependent->deferred_->source.get() == this)
+            dependent->runDeferred();
+    }
+}
+
+bool BitmapData::covers(const BitmapData& source, const Matrix& matrix) const {
+    if (matrix.b != 0 || matrix.c != 0 || !(matrix.a > 0) || !(matrix.d > 0)) return false;
+    const Rectangle r = matrix.transformRect(source.rect());
+    return r.x <= 0 && r.y <= 0 && r.right() >= width_ && r.bottom() >= height_;
+}
+
+std::optional<BitmapData::DeferredDraw> BitmapData::deferredDraw() const {
+    if (!deferred_) return std::nullopt;
+    const DrawCommand& c = deferred_->list.commands().front();
+    return DeferredDraw{deferred_->source.get(), c.matrix, c.smoothing};
+}
 
 uint32_t* BitmapData::pixels() {
+    runDeferred();
+    runDependents();
     if (impl_->surface) cairo_surface_flush(impl_->surface);
     return pixels_.get();
 }
 
 const uint32_t* BitmapData::pixels() const {
+    runDeferred();
     if (impl_->surface) cairo_surface_flush(impl_->surface);
     return pixels_.get();
 }
@@ -265,9 +371,18 @@ void fillPixels(uint32_t* base, int stride, const Rectangle& r, uint32_t value) 
 
 void BitmapData::fillRect(const Rectangle& r, uint32_t color) {
     Rectangle area = argumentRect(r, width_, height_);
-    if (area.isEmpty()) return;
     if (!transparent_) color |= 0xFF000000u;
     uint32_t value = premultiply(color);
+    // A deferred drawing cleared whole never runs: the pixels under it are clear already
+    // (unless a drawing deferred from this bitmap had to read them first).
+    bool untouched = false;
+    if (value == 0 && deferred_ && area == rect()) {
+        runDependents();
+        untouched = deferred_ != nullptr;
+        deferred_.reset();
+    }
+    drawnOn();
+    if (area.isEmpty()) return;
     if (value == 0) {
         // Clearing: only the ink can change.
         std::vector<Rectangle> hit;
@@ -278,7 +393,7 @@ void BitmapData::fillRect(const Rectangle& r, uint32_t color) {
         if (hit.empty()) return;
         ++version_;
         for (const Rectangle& h : hit) {
-            fillPixels(pixels_.get(), stride_, h, 0);
+            if (!untouched) fillPixels(pixels_.get(), stride_, h, 0);
             recordDamage(h);
         }
         removeInk(area);
@@ -296,6 +411,7 @@ uint32_t BitmapData::getPixel32(int x, int y) const {
 }
 
 void BitmapData::setPixel32(int x, int y, uint32_t argb) {
+    drawnOn();
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     if (!transparent_) argb |= 0xFF000000u;
     uint32_t value = premultiply(argb);
@@ -316,6 +432,7 @@ void BitmapData::forceOpaque(const Rectangle& r) {
 void BitmapData::copyPixels(const BitmapData& source, const Rectangle& sourceRect,
                             const Point& destPoint, const BitmapData* alphaBitmapData,
                             std::optional<Point> alphaPoint, bool mergeAlpha) {
+    drawnOn();
     if (!std::isfinite(destPoint.x) || !std::isfinite(destPoint.y)) return;
     Rectangle src = argumentRect(sourceRect, source.width(), source.height());
     if (src.isEmpty()) return;
@@ -447,6 +564,7 @@ void BitmapData::recordDrawDamage(const DrawList& list, const std::optional<Rect
 }
 
 void BitmapData::drawList(const DrawList& list, const std::optional<Rectangle>& clip) {
+    drawnOn();
     if (!impl_->surface || list.empty()) return;
     if (clip && clip->isEmpty()) return;
     if (!impl_->cr) impl_->cr = cairo_create(impl_->surface);
@@ -468,7 +586,20 @@ void BitmapData::drawList(const DrawList& list, const std::optional<Rectangle>& 
 void BitmapData::draw(const BitmapData& source, const std::optional<Matrix>& matrix,
                       const std::optional<ColorTransform>& colorTransform, BlendMode,
                       const std::optional<Rectangle>& clipRect, bool smoothing) {
+    // An opaque picture over all of a deferred drawing hides it: it need not run.
+    if (deferred_ && !clipRect && (!colorTransform || colorTransform->isIdentity()) &&
+        !source.transparent() && &source != this && covers(source, matrix.value_or(Matrix()))) {
+        runDependents();
+        if (deferred_) {
+            deferred_.reset();
+            ink_.clear();  // clear again: what this drawing leaves is its own
+        }
+    }
+    drawnOn();
     if (source.width() == 0 || source.height() == 0 || !impl_->surface) return;
+    if (!clipRect && (!colorTransform || colorTransform->isIdentity()) &&
+        deferDraw(source, matrix.value_or(Matrix()), smoothing))
+        return;
     std::shared_ptr<BitmapData> copy;
     const BitmapData* src = &source;
     if (src == this) {  // Cairo cannot read and write one surface at once
@@ -484,6 +615,7 @@ void BitmapData::draw(const BitmapData& source, const std::optional<Matrix>& mat
 void BitmapData::draw(const DisplayObject& source, const std::optional<Matrix>& matrix,
                       const std::optional<ColorTransform>& colorTransform, BlendMode,
                       const std::optional<Rectangle>& clipRect, bool smoothing) {
+    drawnOn();
     if (!impl_->surface) return;
     DrawList list;
     source.renderAsRoot(list, matrix.value_or(Matrix()), colorTransform.value_or(ColorTransform()));

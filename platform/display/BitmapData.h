@@ -7,6 +7,12 @@
 // ask what changed since the version they last saw. The bitmap also keeps its ink: a few
 // rectangles outside which every pixel is fully transparent; clearing the bitmap touches and
 // damages only the ink.
+//
+// Deferred drawing: a bitmap drawn onto while it is clear (a picture scaled onto a new canvas)
+// records the drawing, its damage and its ink at once, and runs it only when its pixels are
+// first read or changed. Until then the window's composer draws the picture straight from
+// its source, so a canvas the size of a large window takes no memory and no time of its own.
+// A source that is about to change runs the drawings deferred from it first.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,7 +32,7 @@ namespace plat {
 class DisplayObject;
 class DrawList;
 
-class BitmapData {
+class BitmapData : public std::enable_shared_from_this<BitmapData> {
   public:
     // 0-sized is allowed (an empty bitmap: draws nothing). Larger than 16384 on a side, or
     // negative: throws plat::Error("Invalid BitmapData size WxH"). A bitmap that is not
@@ -93,7 +99,8 @@ class BitmapData {
     std::string encodePng() const;
 
     // Raw premultiplied pixels for the platform's own backends (text rasteriser, window).
-    // After writing through pixels(), call markDirty with what changed.
+    // After writing through pixels(), call markDirty with what changed. Both run a deferred
+    // drawing first; the writable one also those deferred from this bitmap.
     uint32_t* pixels();
     const uint32_t* pixels() const;
     int stride() const { return stride_; }  // in bytes
@@ -114,14 +121,28 @@ class BitmapData {
 
     // The content these pixels are a re-sampled copy of (a picture, or a bitmap as it was
     // last drawn), kept so that the next re-sampling starts from it and not from this copy.
-    // Any change to the pixels here lets go of it; it is not given once the content itself
-    // has changed since it was set. Null where there is none. Setting a copy stands for its
-    // own content; this bitmap itself counts as none.
+    // Any drawing here lets go of it, one that changes no pixel included (clearing a copy
+    // that shows nothing of its content makes that clear copy the content); it is not given
+    // once the content itself has changed since it was set. Null where there is none. Setting a
+    // copy stands for its own content; this bitmap itself counts as none.
     void setResampledFrom(std::shared_ptr<BitmapData> content);
     std::shared_ptr<BitmapData> resampledFrom() const;
 
-    // Opaque handle to the Cairo surface, for the platform's backends.
+    // Opaque handle to the Cairo surface, for the platform's backends that draw into it: like
+    // the writable pixels(). Call markDirty with what changed.
     void* nativeSurface() const;
+    // The Cairo surface to read from (a deferred drawing run first), for the composer.
+    void* surfaceToRead() const;
+
+    // A drawing recorded but not run (see above): its source, the matrix from the source into
+    // this bitmap and its sampling. The pixels here are clear until it runs. None when there
+    // is no such drawing.
+    struct DeferredDraw {
+        const BitmapData* source;
+        Matrix matrix;
+        bool smoothing;
+    };
+    std::optional<DeferredDraw> deferredDraw() const;
 
   private:
     struct Impl;
@@ -135,6 +156,17 @@ class BitmapData {
         uint64_t version;
         Rectangle rect;
     };
+    // Every drawing operation: the pixels here are the content from now on, and the drawings
+    // deferred here or from here run before they change.
+    void drawnOn();
+    // Runs the deferred drawing, if any, into the pixels.
+    void runDeferred() const;
+    // Runs the drawings deferred from this bitmap, before its pixels change.
+    void runDependents() const;
+    // Whether `source` drawn under `matrix` (no rotation) reaches every pixel here.
+    bool covers(const BitmapData& source, const Matrix& matrix) const;
+    // Records a drawing of a shared source onto these clear pixels instead of running it.
+    bool deferDraw(const BitmapData& source, const Matrix& matrix, bool smoothing);
     void recordDamage(const Rectangle& r);
     void addInk(const Rectangle& r);
     void removeInk(const Rectangle& r);
@@ -156,6 +188,10 @@ class BitmapData {
     std::vector<Rectangle> ink_;
     std::shared_ptr<BitmapData> resampledFrom_;
     uint64_t resampledFromVersion_ = 0;
+    struct Deferred;
+    mutable std::unique_ptr<Deferred> deferred_;
+    // The bitmaps that deferred a drawing of this one.
+    mutable std::vector<std::weak_ptr<const BitmapData>> dependents_;
 };
 
 }  // namespace plat

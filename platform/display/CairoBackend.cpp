@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <thread>
+#include <unordered_map>
 
 #include "platform/display/BitmapData.h"
 
 namespace plat::cairo_backend {
 
 namespace {
+
+// A region at least this large (pixels) is composed by two threads, each its own rows: a
+// whole window of 3840 x 2160 takes half the time, the memory it touches first included.
+constexpr double kSplitArea = 1 << 20;
 
 inline uint32_t div255(uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
 
@@ -23,6 +29,22 @@ struct SurfaceDeleter {
 };
 using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
+// While a thread composes a part of the window beside another, it reads every bitmap through
+// a surface of its own over the same pixels: Cairo's surfaces may not be used by two threads
+// at once.
+thread_local std::unordered_map<const BitmapData*, cairo_surface_t*>* ownSurfaces = nullptr;
+
+cairo_surface_t* surfaceOf(const BitmapData& bmp) {
+    auto* shared = static_cast<cairo_surface_t*>(bmp.surfaceToRead());
+    if (!ownSurfaces || !shared) return shared;
+    cairo_surface_t*& own = (*ownSurfaces)[&bmp];
+    if (!own)
+        own = cairo_image_surface_create_for_data(cairo_image_surface_get_data(shared),
+                                                  CAIRO_FORMAT_ARGB32, bmp.width(), bmp.height(),
+                                                  bmp.stride());
+    return own;
+}
+
 // A copy of part of the source with a general colour transform applied (Cairo has none).
 SurfacePtr transformedCopy(const BitmapData& src, int x0, int y0, int w, int h,
                            const ColorTransform& ct) {
@@ -31,7 +53,7 @@ SurfacePtr transformedCopy(const BitmapData& src, int x0, int y0, int w, int h,
     cairo_surface_flush(out.get());
     auto* dst = cairo_image_surface_get_data(out.get());
     int dstStride = cairo_image_surface_get_stride(out.get());
-    const auto* base = reinterpret_cast<const unsigned char*>(src.pixels());
+    const auto* base = cairo_image_surface_get_data(surfaceOf(src));
     for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(base + (y0 + y) * src.stride()) + x0;
         auto* drow = reinterpret_cast<uint32_t*>(dst + y * dstStride);
@@ -104,7 +126,7 @@ void runBitmap(cairo_t* cr, const DrawCommand& cmd, const std::vector<Rectangle>
     const ColorTransform& ct = cmd.colorTransform;
     double alpha = 1;
     SurfacePtr copy;
-    cairo_surface_t* surface = static_cast<cairo_surface_t*>(bmp.nativeSurface());
+    cairo_surface_t* surface = surfaceOf(bmp);
     double originX = 0, originY = 0;
     if (ct.isAlphaOnly()) {
         alpha = std::clamp(ct.alphaMultiplier, 0.0, 1.0);
@@ -204,7 +226,9 @@ void clipTo(cairo_t* cr, const std::vector<Rectangle>& region) {
 
 namespace {
 
-void runFrom(cairo_t* cr, const DrawList& list, size_t first, const std::vector<Rectangle>* region);
+void runFrom(cairo_t* cr, const DrawList& list, size_t first, const std::vector<Rectangle>* region,
+             bool straight);
+bool drawnStraight(const DrawCommand& cmd, DrawList& out);
 
 // Whether the command paints every pixel of r opaque, hiding what lies under it.
 bool covers(const DrawCommand& cmd, const Rectangle& r) {
@@ -237,19 +261,101 @@ void composeRegion(cairo_t* cr, uint32_t background, const DrawList& list,
         cairo_paint(cr);
     }
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    runFrom(cr, list, first, &region);
+    runFrom(cr, list, first, &region, true);
     cairo_restore(cr);
 }
 
 void run(cairo_t* cr, const DrawList& list, const std::vector<Rectangle>* region) {
-    runFrom(cr, list, 0, region);
+    runFrom(cr, list, 0, region, false);
+}
+
+void composeInto(const Target& target, cairo_t* cr, uint32_t background, const DrawList& list,
+                 const std::vector<Rectangle>& region) {
+    double area = 0;
+    double top = INFINITY, bottom = -INFINITY;
+    for (const Rectangle& r : region) {
+        area += r.width * r.height;
+        top = std::min(top, r.y);
+        bottom = std::max(bottom, r.bottom());
+    }
+    if (area < kSplitArea || bottom - top < 2) {
+        composeRegion(cr, background, list, region);
+        return;
+    }
+    // Everything the threads read is made now: running a deferred drawing changes a bitmap.
+    DrawList direct;
+    for (const DrawCommand& cmd : list.commands()) {
+        if (!cmd.bitmap) continue;
+        const bool straight = drawnStraight(cmd, direct) && !direct.empty();
+        const BitmapData& read = straight ? *direct.commands().front().bitmap : *cmd.bitmap;
+        if (auto* surface = static_cast<cairo_surface_t*>(read.surfaceToRead()))
+            cairo_surface_flush(surface);
+    }
+    cairo_surface_flush(cairo_get_target(cr));
+    // Two bands of rows, one for each thread.
+    const double middle = std::floor((top + bottom) / 2);
+    std::vector<Rectangle> upper, lower;
+    for (const Rectangle& r : region) {
+        const Rectangle a = r.intersection({r.x, top, r.width, middle - top});
+        const Rectangle b = r.intersection({r.x, middle, r.width, bottom - middle});
+        if (!a.isEmpty()) upper.push_back(a);
+        if (!b.isEmpty()) lower.push_back(b);
+    }
+    auto compose = [&](const std::vector<Rectangle>& part, std::exception_ptr& failed) {
+        std::unordered_map<const BitmapData*, cairo_surface_t*> own;
+        ownSurfaces = &own;
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(target.pixels), CAIRO_FORMAT_ARGB32, target.width,
+            target.height, target.stride);
+        cairo_t* c = cairo_create(surface);
+        try {
+            composeRegion(c, background, list, part);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        cairo_destroy(c);
+        cairo_surface_flush(surface);
+        cairo_surface_destroy(surface);
+        for (auto& [bitmap, s] : own) cairo_surface_destroy(s);
+        ownSurfaces = nullptr;
+    };
+    std::exception_ptr upperFailed, lowerFailed;
+    std::thread other([&] { compose(lower, lowerFailed); });
+    compose(upper, upperFailed);
+    other.join();
+    cairo_surface_mark_dirty(cairo_get_target(cr));
+    if (upperFailed) std::rethrow_exception(upperFailed);
+    if (lowerFailed) std::rethrow_exception(lowerFailed);
 }
 
 namespace {
 
-void runFrom(cairo_t* cr, const DrawList& list, size_t first,
-             const std::vector<Rectangle>* region) {
+// A bitmap whose drawing is deferred, shown at its own scale on whole pixels, is drawn
+// straight from the drawing's source: one sampling of the source at the same place, as running
+// the drawing and copying the bitmap would give (up to the sampling's rounding), without the
+// bitmap's memory. False where the bitmap is shown otherwise; its pixels are then made.
+bool drawnStraight(const DrawCommand& cmd, DrawList& out) {
+    const auto deferred = cmd.bitmap->deferredDraw();
+    const Matrix& m = cmd.matrix;
+    if (!deferred || !cmd.colorTransform.isAlphaOnly() || m.a != 1 || m.d != 1 || m.b != 0 ||
+        m.c != 0 || m.tx != std::floor(m.tx) || m.ty != std::floor(m.ty))
+        return false;
+    Matrix inner = deferred->matrix;
+    inner.tx += m.tx;
+    inner.ty += m.ty;
+    // The bitmap's edges bound the drawing, as they bound it in the bitmap.
+    Rectangle area{cmd.source.x + m.tx, cmd.source.y + m.ty, cmd.source.width, cmd.source.height};
+    if (cmd.clip) area = area.intersection(*cmd.clip);
+    out.clear();
+    out.setClip(area);
+    out.drawBitmap(*deferred->source, inner, cmd.colorTransform, deferred->smoothing);
+    return true;
+}
+
+void runFrom(cairo_t* cr, const DrawList& list, size_t first, const std::vector<Rectangle>* region,
+             bool straight) {
     std::vector<Rectangle> boxes;
+    DrawList direct;
     const auto& cmds = list.commands();
     for (size_t index = first; index < cmds.size(); ++index) {
         const DrawCommand& cmd = cmds[index];
@@ -257,6 +363,14 @@ void runFrom(cairo_t* cr, const DrawList& list, size_t first,
         if (cmd.kind == DrawCommand::Kind::BITMAP) {
             if (!cmd.bitmap) continue;
             boxes.clear();
+            if (straight && drawnStraight(cmd, direct)) {
+                // Its ink is the deferred drawing's: where it is clear nothing is drawn.
+                const bool bounded = inkBoxes(cmd, region, boxes);
+                if (direct.empty() || (bounded && boxes.empty())) continue;
+                const DrawCommand& d = direct.commands().front();
+                runBitmap(cr, d, bounded && isBlit(d) ? &boxes : nullptr);
+                continue;
+            }
             if (!inkBoxes(cmd, region, boxes)) {
                 runBitmap(cr, cmd, nullptr);
                 continue;

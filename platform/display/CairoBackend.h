@@ -18,9 +18,20 @@ void run(cairo_t* cr, const DrawList& list, const std::vector<Rectangle>* region
 
 // Redraws the rectangles `region` (integer target pixels) of cr's target: the opaque
 // background colour (0xRRGGBB), then the commands. What lies under an opaque bitmap that
-// covers the whole region is skipped.
+// covers the whole region is skipped, and a bitmap whose drawing is deferred is drawn from
+// that drawing's source where it can be (BitmapData::deferredDraw), without running it.
 void composeRegion(cairo_t* cr, uint32_t background, const DrawList& list,
                    const std::vector<Rectangle>& region);
+
+// composeRegion into a buffer of premultiplied ARGB32 pixels that `cr` draws into. A large
+// region is composed by two threads, each its own band of rows through Cairo objects of its
+// own; the bitmaps the list reads must not change meanwhile (nothing else runs).
+struct Target {
+    uint32_t* pixels;
+    int width, height, stride;  // stride in bytes
+};
+void composeInto(const Target& target, cairo_t* cr, uint32_t background, const DrawList& list,
+                 const std::vector<Rectangle>& region);
 
 // Limits `cr` to the union of the rectangles (target pixels).
 void clipTo(cairo_t* cr, const std::vector<Rectangle>& region);

@@ -246,7 +246,8 @@ std::vector<Stage::IntRect> Stage::compose(PixelBuffer& target) {
         region.reserve(rects.size());
         for (const IntRect& r : rects)
             region.push_back({double(r.x), double(r.y), double(r.w), double(r.h)});
-        cairo_backend::composeRegion(cr, color_, next, region);
+        cairo_backend::composeInto({target.pixels, target.width, target.height, target.stride}, cr,
+                                   color_, next, region);
         cairo_surface_flush(backend_->surface);
     }
     last_ = std::move(next);

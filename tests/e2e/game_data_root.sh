@@ -19,9 +19,11 @@ game_start "$log"
 wait_for_text "$shots/data_root_moved.png" "$YOKO_TEXT" 200 \
   "the opening's text never showed with the data in alt/"
 [ ! -s "$log" ] || e2e_fail "the game reported something with the data in alt/: $(cat "$log")"
-# The next page comes from alt/ as well: a click shows the rest, the next one a new page.
+# The next page comes from alt/ as well. The page is taken once it has come to rest, so that
+# only the clicks can make the difference: the first turns the page, the second shows it whole.
 before="$E2E_TMP/moved_before.png"
-game_shot "$before"
+poll 20 "the opening's page does not come to rest with the data in alt/" \
+  steady "$before" "$YOKO_TEXT"
 click_at 600 680
 click_at 600 680
 poll 20 "the story did not go on with the data in alt/" \

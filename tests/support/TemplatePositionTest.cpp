@@ -625,6 +625,22 @@ TEST_F(TemplatePosition, DrawingIntoACopyMakesItTheContent) {
     }
 }
 
+// A copy that shows none of its content's ink, cleared, is what the next pass scales: the
+// picture does not come back from the content the copy was made from.
+TEST_F(TemplatePosition, AClearedCopyStaysClearOnTheNextPass) {
+    auto bitmap = add(u"i", 100, 100);
+    bitmap->bitmapData()->fillRect({0, 0, 100, 50}, 0);
+    bitmap->bitmapData()->fillRect({0, 50, 100, 50}, 0xFFFF0000);
+    place(R"(<r><img name="i" width="100" height="40"/></r>)");
+    ASSERT_EQ(bitmap->bitmapData()->height(), 40);
+    ASSERT_TRUE(bitmap->bitmapData()->ink().empty()) << "the ink lies below the canvas";
+    bitmap->bitmapData()->fillRect(bitmap->bitmapData()->rect(), 0x00FFFFFF);
+    place(R"(<r><img name="i" width="100" height="100"/></r>)");
+    ASSERT_EQ(bitmap->bitmapData()->height(), 100);
+    EXPECT_EQ(bitmap->bitmapData()->getPixel32(50, 75), 0u);
+    EXPECT_EQ(bitmap->bitmapData()->getPixel32(50, 20), 0u);
+}
+
 // A picture shared with the asset library is scaled from, never drawn into nor shown as a
 // canvas: back at its own size the object gets a copy with the same pixels.
 TEST_F(TemplatePosition, ASharedPictureStaysTheLibrarysAcrossPasses) {

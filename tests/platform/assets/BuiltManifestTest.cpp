@@ -43,4 +43,3 @@ TEST(BuiltManifest, ListsEveryDataFile) {
         }
     }
 }
-

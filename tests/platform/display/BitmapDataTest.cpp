@@ -218,6 +218,32 @@ TEST(BitmapDataDraw, DisplayObjectIsDrawnWithoutItsOwnTransform) {
     EXPECT_EQ(clipped.getPixel32(1, 1), 0u);
 }
 
+// Picture bytes become a bitmap: premultiplied inside, the same colours out, transparent
+// only where the picture can be, and ink only where it has any.
+TEST(BitmapDataPixels, PicturesFromBytesRoundTrip) {
+    BitmapData b(3, 2, true, 0);
+    b.setPixel32(0, 0, 0xFFFF0000);
+    b.setPixel32(1, 0, 0x80336699);
+    b.setPixel32(2, 1, 0xFF00FF00);
+    const auto back = BitmapData::fromBytes(b.encodePng());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->transparent());
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_TRUE(near(back->getPixel32(x, y), b.getPixel32(x, y), 2)) << x << "," << y;
+    EXPECT_EQ(back->pixels()[1], b.pixels()[1]) << "kept premultiplied";
+    EXPECT_EQ(back->ink(), (std::vector<Rectangle>{back->rect()}));
+
+    const auto clear = BitmapData::fromBytes(BitmapData(5, 5, true, 0).encodePng());
+    ASSERT_TRUE(clear);
+    EXPECT_TRUE(clear->ink().empty());
+    const auto opaque = BitmapData::fromBytes(BitmapData(2, 2, false, 0xFF102030).encodePng());
+    ASSERT_TRUE(opaque);
+    EXPECT_FALSE(opaque->transparent());
+    EXPECT_EQ(opaque->getPixel32(1, 1), 0xFF102030u);
+    EXPECT_EQ(BitmapData::fromBytes("not a picture"), nullptr);
+}
+
 TEST(BitmapDataBadInput, SizesNaNMatricesAndSelfDraw) {
     EXPECT_THROW(BitmapData(16385, 1), Error);
     EXPECT_THROW(BitmapData(-1, 5), Error);
@@ -290,10 +316,10 @@ TEST(BitmapDataDamage, OperationsRecordWhatTheyChanged) {
     EXPECT_EQ(wide.ink(), (std::vector<Rectangle>{{60, 0, 40, 10}}));
 }
 
-// A re-sampled copy keeps the content it was made from until its own pixels change: every
-// operation that changes them lets go of it, one that changes nothing keeps it, and a content
-// that changed itself since is not given.
-TEST(BitmapDataDamage, TheContentOfACopyGoesWithTheFirstChange) {
+// A re-sampled copy keeps the content it was made from until it is drawn on: every drawing
+// operation lets go of it, one that changes no pixel too (a clear copy cleared is the clear
+// content the game asked for), and a content that changed itself since is not given.
+TEST(BitmapDataDamage, TheContentOfACopyGoesWithTheFirstDrawing) {
     auto sprite = std::make_shared<Sprite>();
     auto dot = std::make_shared<BitmapData>(2, 2, true, 0xFF0000FF);
     sprite->addChild(std::make_shared<Bitmap>(dot));
@@ -327,8 +353,11 @@ TEST(BitmapDataDamage, TheContentOfACopyGoesWithTheFirstChange) {
          [](BitmapData& b) {
              b.fillRect({8, 8, 2, 2}, 0);
          },
-         false},
-        {"drawing nothing", [&](BitmapData& b) { b.draw(clear); }, false},
+         true},
+        {"drawing nothing", [&](BitmapData& b) { b.draw(clear); }, true},
+        {"a pixel set to what it is", [](BitmapData& b) { b.setPixel32(9, 9, 0); }, true},
+        {"reading", [](BitmapData& b) { (void)b.getPixel32(0, 0); }, false},
+        {"a clone", [](BitmapData& b) { (void)b.clone(); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/BitmapData.h"
+#include "platform/picture/Pictures.h"
+#include "tests/platform/picture/Decoded.h"
 
-using namespace plat;
+using testpicture::decoded;
+using testpicture::pngOf;
 
 namespace {
 
@@ -29,21 +31,19 @@ int channel(uint32_t c, int shift) { return int((c >> shift) & 255); }
 
 }  // namespace
 
-TEST(BitmapDataCodec, PngRoundTripJpegAndBrokenBytes) {
-    BitmapData b(3, 2, true, 0);
-    b.setPixel32(0, 0, 0xFFFF0000);
-    b.setPixel32(1, 0, 0x80336699);
-    b.setPixel32(2, 1, 0xFF00FF00);
-    std::string png = b.encodePng();
+TEST(PictureCodec, PngRoundTripJpegAndBrokenBytes) {
+    const std::vector<uint32_t> pixels{0xFFFF0000, 0x80336699, 0, 0, 0, 0xFF00FF00};
+    std::string png = pngOf(3, 2, pixels);
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
-    auto back = BitmapData::fromBytes(png);
+    auto back = decoded(png);
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->width(), 3);
-    EXPECT_EQ(back->height(), 2);
+    EXPECT_EQ(back->width, 3);
+    EXPECT_EQ(back->height, 2);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
-            EXPECT_TRUE(near(back->getPixel32(x, y), b.getPixel32(x, y), 2)) << x << "," << y;
+            EXPECT_TRUE(near(back->at(x, y), pixels[size_t(y) * 3 + size_t(x)], 2))
+                << x << "," << y;
 
     // A JPEG, made here through SDL_image.
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 16, 8, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -56,33 +56,32 @@ TEST(BitmapDataCodec, PngRoundTripJpegAndBrokenBytes) {
     jpeg.assign(buffer.data(), size_t(SDL_RWtell(out)));
     SDL_RWclose(out);
     SDL_FreeSurface(s);
-    auto photo = BitmapData::fromBytes(jpeg);
+    auto photo = decoded(jpeg);
     ASSERT_TRUE(photo);
-    EXPECT_EQ(photo->width(), 16);
-    EXPECT_FALSE(photo->transparent());
-    EXPECT_TRUE(near(photo->getPixel32(8, 4), 0xFF2080C0, 6));
+    EXPECT_EQ(photo->width, 16);
+    EXPECT_FALSE(photo->alpha);
+    EXPECT_TRUE(near(photo->at(8, 4), 0xFF2080C0, 6));
 
     // An indexed PNG with a transparency table, as the game's rain drop is stored.
     std::ifstream dropFile(std::string(Q2_SOURCE_DIR) + "/data/img/ame.png", std::ios::binary);
     const std::string dropBytes((std::istreambuf_iterator<char>(dropFile)), {});
-    auto drop = BitmapData::fromBytes(dropBytes);
+    auto drop = decoded(dropBytes);
     ASSERT_TRUE(drop);
-    EXPECT_EQ(drop->width(), 4);
-    EXPECT_EQ(drop->height(), 24);
-    EXPECT_TRUE(drop->transparent());
-    EXPECT_EQ(drop->getPixel32(0, 0) >> 24, 0u);
-    EXPECT_TRUE(near(drop->getPixel32(2, 12), 0x52E4EEFF, 3))
-        << std::hex << drop->getPixel32(2, 12);
+    EXPECT_EQ(drop->width, 4);
+    EXPECT_EQ(drop->height, 24);
+    EXPECT_TRUE(drop->alpha);
+    EXPECT_EQ(drop->at(0, 0) >> 24, 0u);
+    EXPECT_TRUE(near(drop->at(2, 12), 0x52E4EEFF, 3)) << std::hex << drop->at(2, 12);
 
-    EXPECT_EQ(BitmapData::fromBytes(""), nullptr);
-    EXPECT_EQ(BitmapData::fromBytes("not a picture at all"), nullptr);
-    EXPECT_EQ(BitmapData::fromBytes(png.substr(0, png.size() / 2)), nullptr);
-    EXPECT_EQ(BitmapData::fromBytes(png.substr(0, 30)), nullptr);
-    EXPECT_EQ(BitmapData::fromBytes(jpeg.substr(0, 20)), nullptr);
+    EXPECT_FALSE(decoded(""));
+    EXPECT_FALSE(decoded("not a picture at all"));
+    EXPECT_FALSE(decoded(png.substr(0, png.size() / 2)));
+    EXPECT_FALSE(decoded(png.substr(0, 30)));
+    EXPECT_FALSE(decoded(jpeg.substr(0, 20)));
     // A header announcing an absurd size is refused before decoding.
     std::string huge = png;
     huge[16] = 0x7F;
-    EXPECT_EQ(BitmapData::fromBytes(huge), nullptr);
+    EXPECT_FALSE(decoded(huge));
 }
 
 namespace {
@@ -133,7 +132,7 @@ std::string bmpOf(int32_t w, int32_t h) {
 }
 
 std::string pngAnnouncing(uint32_t w, uint32_t h) {
-    std::string png = BitmapData(2, 2, true, 0xFF00FF00).encodePng();
+    std::string png = pngOf(2, 2, {0xFF00FF00});
     auto be32 = [](uint32_t v) { return be16(v >> 16) + be16(v & 0xFFFF); };
     png.replace(16, 8, be32(w) + be32(h));
     return png;
@@ -143,7 +142,7 @@ std::string pngAnnouncing(uint32_t w, uint32_t h) {
 
 // Headers that announce more than the limits are refused before any pixel buffer is made, and
 // formats other than PNG and JPEG are refused whatever they announce.
-TEST(BitmapDataCodec, AnnouncedSizesOverTheLimitsAreRefused) {
+TEST(PictureCodec, AnnouncedSizesOverTheLimitsAreRefused) {
     const std::string small = jpegOf(8, 8, 0xFF336699);
     struct Case {
         const char* what;
@@ -163,22 +162,22 @@ TEST(BitmapDataCodec, AnnouncedSizesOverTheLimitsAreRefused) {
         {"a TGA: no header is read for it",
          std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\xFF\xFF\xFF\xFF\x20\0", 18)},
     };
-    for (const Case& c : cases) EXPECT_EQ(BitmapData::fromBytes(c.bytes), nullptr) << c.what;
-    ASSERT_TRUE(BitmapData::sizeAllowed(8192, 4096));
-    EXPECT_FALSE(BitmapData::sizeAllowed(8192, 4097));
-    EXPECT_FALSE(BitmapData::sizeAllowed(-1, 10));
-    EXPECT_FALSE(BitmapData::sizeAllowed(16385, 1));
+    for (const Case& c : cases) EXPECT_FALSE(decoded(c.bytes)) << c.what;
+    ASSERT_TRUE(plat::pictures::sizeAllowed(8192, 4096));
+    EXPECT_FALSE(plat::pictures::sizeAllowed(8192, 4097));
+    EXPECT_FALSE(plat::pictures::sizeAllowed(-1, 10));
+    EXPECT_FALSE(plat::pictures::sizeAllowed(16385, 1));
 }
 
-TEST(BitmapDataCodec, PicturesWithinTheLimitsStillDecode) {
+TEST(PictureCodec, PicturesWithinTheLimitsStillDecode) {
     // The budget leaves room for pictures far larger than the game's own.
-    const auto big = BitmapData::fromBytes(jpegOf(4096, 4096, 0xFF2080C0));
+    const auto big = decoded(jpegOf(4096, 4096, 0xFF2080C0));
     ASSERT_TRUE(big);
-    EXPECT_EQ(big->width(), 4096);
-    EXPECT_TRUE(near(big->getPixel32(4000, 4000), 0xFF2080C0, 6));
+    EXPECT_EQ(big->width, 4096);
+    EXPECT_TRUE(near(big->at(4000, 4000), 0xFF2080C0, 6));
 
     // A well-formed GIF or BMP is refused all the same: their readers are never reached.
-    EXPECT_EQ(BitmapData::fromBytes(gifOf(1, 1)), nullptr);
+    EXPECT_FALSE(decoded(gifOf(1, 1)));
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 3, 2, 24, SDL_PIXELFORMAT_BGR24);
     ASSERT_TRUE(s);
     SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0x10, 0x20, 0x30));
@@ -188,7 +187,7 @@ TEST(BitmapDataCodec, PicturesWithinTheLimitsStillDecode) {
     const std::string bmp(buffer.data(), size_t(SDL_RWtell(out)));
     SDL_RWclose(out);
     SDL_FreeSurface(s);
-    EXPECT_EQ(BitmapData::fromBytes(bmp), nullptr);
+    EXPECT_FALSE(decoded(bmp));
 }
 
 namespace {
@@ -231,7 +230,7 @@ std::string bytesOf(std::initializer_list<int> v) {
 // Every PNG colour type and depth comes out as ARGB; a transparency chunk makes its key
 // colour (or its palette entries) transparent, and only pictures that can hold transparency
 // are transparent bitmaps.
-TEST(BitmapDataCodec, PngKindsComeOutAsArgb) {
+TEST(PictureCodec, PngKindsComeOutAsArgb) {
     struct Case {
         const char* what;
         std::string png;
@@ -271,36 +270,33 @@ TEST(BitmapDataCodec, PngKindsComeOutAsArgb) {
          {0xFF000000, 0xFF0000FF, 0xFFFFFFFF}},
     };
     for (const Case& c : cases) {
-        const auto picture = BitmapData::fromBytes(c.png);
+        const auto picture = decoded(c.png);
         ASSERT_TRUE(picture) << c.what;
-        EXPECT_EQ(picture->width(), int(c.pixels.size())) << c.what;
-        EXPECT_EQ(picture->height(), 1) << c.what;
-        EXPECT_EQ(picture->transparent(), c.transparent) << c.what;
+        EXPECT_EQ(picture->width, int(c.pixels.size())) << c.what;
+        EXPECT_EQ(picture->height, 1) << c.what;
+        EXPECT_EQ(picture->alpha, c.transparent) << c.what;
         for (size_t x = 0; x < c.pixels.size(); ++x)
-            EXPECT_TRUE(near(picture->getPixel32(int(x), 0), c.pixels[x], 2))
-                << c.what << ", pixel " << x;
+            EXPECT_TRUE(near(picture->at(int(x), 0), c.pixels[x], 2)) << c.what << ", pixel " << x;
     }
     // A CRC fault in the image data, or bytes ending inside it, fail without a picture.
     std::string broken = cases[4].png;
     broken[broken.find("IDAT") + 6] ^= 0x55;
-    EXPECT_EQ(BitmapData::fromBytes(broken), nullptr);
-    EXPECT_EQ(BitmapData::fromBytes(cases[4].png.substr(0, cases[4].png.find("IDAT") + 8)),
-              nullptr);
+    EXPECT_FALSE(decoded(broken));
+    EXPECT_FALSE(decoded(cases[4].png.substr(0, cases[4].png.find("IDAT") + 8)));
 }
 
 // An Adobe CMYK JPEG (APP14, transform 2) of orange, made with ImageMagick. Its four channels
 // are inverted CMYK, not RGBA.
-TEST(BitmapDataCodec, CmykJpegComesOutAsOpaqueRgb) {
+TEST(PictureCodec, CmykJpegComesOutAsOpaqueRgb) {
     std::ifstream file(std::string(Q2_SOURCE_DIR) + "/tests/platform/picture/cmyk_orange.jpg",
                        std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(file)), {});
     ASSERT_NE(bytes.find("Adobe"), std::string::npos);
-    const auto picture = BitmapData::fromBytes(bytes);
+    const auto picture = decoded(bytes);
     ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->width(), 64);
-    EXPECT_EQ(picture->height(), 32);
-    EXPECT_FALSE(picture->transparent());
+    EXPECT_EQ(picture->width, 64);
+    EXPECT_EQ(picture->height, 32);
+    EXPECT_FALSE(picture->alpha);
     for (auto [x, y] : {std::pair{0, 0}, {32, 16}, {63, 31}})
-        EXPECT_TRUE(near(picture->getPixel32(x, y), 0xFFFFA500, 8))
-            << std::hex << picture->getPixel32(x, y);
+        EXPECT_TRUE(near(picture->at(x, y), 0xFFFFA500, 8)) << std::hex << picture->at(x, y);
 }

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/BitmapData.h"
+#include "tests/platform/picture/Decoded.h"
 #include "tests/platform/picture/PeakMemory.h"
 
-using plat::BitmapData;
+using testpicture::decoded;
+using testpicture::pngOf;
 
 namespace {
 
@@ -35,8 +36,7 @@ struct Parts {
 
 // The chunks of a small PNG made by the encoder: signature, IHDR, IDAT, IEND.
 Parts parts() {
-    BitmapData b(3, 2, true, 0x80FF8000u);
-    const std::string png = b.encodePng();
+    const std::string png = pngOf(3, 2, {0x80FF8000u});
     Parts p;
     p.signature = png.substr(0, 8);
     size_t at = 8;
@@ -103,7 +103,7 @@ std::string withEmptyScans(std::string jpeg, int scans) {
 
 // PNG bytes whose chunks before the image data run past the end: the decoder loops on them
 // for ever. A picture that is only missing its end chunk still decodes.
-TEST(BitmapDataPictureBytes, APngChunkRunningPastTheEndIsRefusedAndAMissingEndIsNot) {
+TEST(PictureBytes, APngChunkRunningPastTheEndIsRefusedAndAMissingEndIsNot) {
     const Parts p = parts();
     ASSERT_FALSE(p.ihdr.empty());
     ASSERT_FALSE(p.idat.empty());
@@ -127,45 +127,45 @@ TEST(BitmapDataPictureBytes, APngChunkRunningPastTheEndIsRefusedAndAMissingEndIs
         {"only the signature and the header", head, false},
     };
     for (const auto& c : cases) {
-        const auto decoded = BitmapData::fromBytes(c.bytes);
-        EXPECT_EQ(decoded != nullptr, c.decodes) << c.what;
-        if (decoded) {
-            EXPECT_EQ(decoded->width(), 3) << c.what;
+        const auto picture = decoded(c.bytes);
+        EXPECT_EQ(picture.has_value(), c.decodes) << c.what;
+        if (picture) {
+            EXPECT_EQ(picture->width, 3) << c.what;
         }
     }
 }
 
 // Readers the game never needs are not reached, whatever the bytes look like.
-TEST(BitmapDataPictureBytes, ABrokenXpmOrAnSvgBehindAJpegSignatureIsRefused) {
+TEST(PictureBytes, ABrokenXpmOrAnSvgBehindAJpegSignatureIsRefused) {
     // An XPM whose pixel row uses a character outside its colour table: SDL_image's XPM
     // reader dereferences null on it.
     const std::string xpm =
         "/* XPM */\nstatic const char *x[] = {\n\"3 3 1 1 \",\n\"  c red\",\n"
         "\"  \f\",\n\"   \",\n\"   \"\n};\n";
-    EXPECT_EQ(BitmapData::fromBytes(xpm), nullptr);
+    EXPECT_FALSE(decoded(xpm));
     // A JPEG signature in front of an SVG: SDL_image's generic loader reads it as an SVG,
     // and its SVG reader leaks on such bytes.
-    EXPECT_EQ(BitmapData::fromBytes("\xFF\xD8\xFF<svg width='2' height='2'></svg>"), nullptr);
+    EXPECT_FALSE(decoded("\xFF\xD8\xFF<svg width='2' height='2'></svg>"));
 }
 
 // Scans that carry no data still walk every block: 10,000 of them over 8192 x 4096 took half a
 // minute. Scans past what an encoder asks for are refused; a few more than it asks for are not.
-TEST(BitmapDataPictureBytes, AJpegWhoseScansWalkItsBlocksTooOftenIsRefused) {
+TEST(PictureBytes, AJpegWhoseScansWalkItsBlocksTooOftenIsRefused) {
     for (int components : {1, 3}) {
         const std::string jpeg = progressiveJpeg(64, 48, components);
-        const auto plain = BitmapData::fromBytes(jpeg);
+        const auto plain = decoded(jpeg);
         ASSERT_TRUE(plain) << components;
         const struct {
             int scans;
             bool decodes;
         } cases[] = {{5, true}, {200, false}, {10'000, false}};
         for (const auto& c : cases) {
-            const auto decoded = BitmapData::fromBytes(withEmptyScans(jpeg, c.scans));
-            EXPECT_EQ(decoded != nullptr, c.decodes)
+            const auto picture = decoded(withEmptyScans(jpeg, c.scans));
+            EXPECT_EQ(picture.has_value(), c.decodes)
                 << components << " components, " << c.scans << " scans";
-            if (decoded) {
-                EXPECT_EQ(decoded->getPixel32(10, 20), plain->getPixel32(10, 20));
-                EXPECT_EQ(decoded->getPixel32(63, 47), plain->getPixel32(63, 47));
+            if (picture) {
+                EXPECT_EQ(picture->at(10, 20), plain->at(10, 20));
+                EXPECT_EQ(picture->at(63, 47), plain->at(63, 47));
             }
         }
     }
@@ -173,23 +173,23 @@ TEST(BitmapDataPictureBytes, AJpegWhoseScansWalkItsBlocksTooOftenIsRefused) {
 
 // A decoding asked to stop gives up with nothing; one never asked to stop is asked between
 // rows, and decodes.
-TEST(BitmapDataPictureBytes, ADecodingToldToStopGivesNothing) {
+TEST(PictureBytes, ADecodingToldToStopGivesNothing) {
     const struct {
         const char* what;
         std::string bytes;
     } cases[] = {
-        {"PNG", BitmapData(64, 200, true, 0x80FF8000u).encodePng()},
+        {"PNG", pngOf(64, 200, {0x80FF8000u})},
         {"progressive JPEG", progressiveJpeg(64, 200, 3)},
     };
     for (const auto& c : cases) {
         int asked = 0;
-        const auto whole = BitmapData::fromBytes(c.bytes, [&] { return ++asked < 0; });
+        const auto whole = decoded(c.bytes, [&] { return ++asked < 0; });
         ASSERT_TRUE(whole) << c.what;
-        EXPECT_EQ(whole->height(), 200) << c.what;
+        EXPECT_EQ(whole->height, 200) << c.what;
         EXPECT_GE(asked, 100) << c.what;
         for (int after : {1, 10, asked - 1}) {
             int left = after;
-            EXPECT_EQ(BitmapData::fromBytes(c.bytes, [&] { return --left <= 0; }), nullptr)
+            EXPECT_FALSE(decoded(c.bytes, [&] { return --left <= 0; }))
                 << c.what << ", stopped at call " << after;
         }
     }
@@ -197,7 +197,7 @@ TEST(BitmapDataPictureBytes, ADecodingToldToStopGivesNothing) {
 
 // A small PNG with 40 text chunks that each inflate to 7.9 MB: libpng kept them all, 333 MB.
 // The game needs no ancillary chunk but transparency; the rest are skipped unread.
-TEST(BitmapDataPictureBytes, APngsTextChunksAreSkippedUnread) {
+TEST(PictureBytes, APngsTextChunksAreSkippedUnread) {
     const Parts p = parts();
     const std::string text(7'900'000, 'a');
     uLongf packedSize = compressBound(uLong(text.size()));
@@ -216,11 +216,11 @@ TEST(BitmapDataPictureBytes, APngsTextChunksAreSkippedUnread) {
     ASSERT_LT(bytes.size(), 400'000u);
 
     const long before = testmem::peakKb();
-    const auto decoded = BitmapData::fromBytes(bytes);
+    const auto picture = decoded(bytes);
     const long grown = testmem::peakKb() - before;
-    ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->width(), 3);
-    EXPECT_EQ(decoded->getPixel32(1, 1), 0x80FF8000u);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 3);
+    EXPECT_EQ(picture->at(1, 1), 0x80FF8000u);
     // Kept, the chunks took over 300 MB; skipped, nothing is allocated for them.
     EXPECT_LT(grown, 60 * 1024) << "the peak grew by " << grown << " kB";
 }
