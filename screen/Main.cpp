@@ -16,6 +16,7 @@
 #include "components/Log.h"
 #include "platform/app/Window.h"
 #include "platform/assets/Assets.h"
+#include "platform/core/Error.h"
 #include "platform/core/Number.h"
 #include "platform/core/Timeline.h"
 #include "platform/display/BitmapData.h"
@@ -486,19 +487,45 @@ void Main::resize() {
     windowSize(W, H);
     // However small the window, the scale follows it; the positioning pass keeps every
     // picture at least one pixel, so the layout recovers when the window grows again.
-    if (W < H) {
-        use_stage.width = base_stage_tate.width;
-        use_stage.height = base_stage_tate.height;
-        screen_scale = static_cast<double>(W) / use_stage.width;
-        resize_game(u"tate");
-    } else {
-        use_stage.width = base_stage_yoko.width;
-        use_stage.height = base_stage_yoko.height;
-        screen_scale = static_cast<double>(H) / use_stage.height;
-        resize_game(u"yoko");
+    const bool tate = W < H;
+    const Size& size = tate ? base_stage_tate : base_stage_yoko;
+    use_stage.width = size.width;
+    use_stage.height = size.height;
+    const double windowScale =
+        tate ? static_cast<double>(W) / use_stage.width : static_cast<double>(H) / use_stage.height;
+    const String word = tate ? u"tate" : u"yoko";
+    // A window too large for what a layout may take is drawn at a scale it holds, enlarged.
+    screen_scale = drawingScale(u"stage_" + word, windowScale);
+    const double zoom = screen_scale > 0 ? windowScale / screen_scale : 1.0;
+    stageSp->setScaleX(zoom);
+    stageSp->setScaleY(zoom);
+    resize_game(word);
+    stageSp->setX((W - use_stage.width * windowScale) * 0.5);
+    stageSp->setY((H - use_stage.height * windowScale) * 0.5);
+}
+
+double Main::drawingScale(const String& layoutName, double windowScale) const {
+    auto pixels = [&](double scale) {
+        return TEMPLATE::posStagePixels(stageSp.get(), layoutName, String(), use_stage.width,
+                                        use_stage.height, scale);
+    };
+    constexpr int64_t budget = TEMPLATE::maxLayoutPixels;
+    int64_t need = 0;
+    try {
+        need = pixels(windowScale);
+    } catch (const plat::Error&) {
+        // The pass itself raises it, after what it places before the fault.
+        return windowScale;
     }
-    stageSp->setX((W - use_stage.width * screen_scale) * 0.5);
-    stageSp->setY((H - use_stage.height * screen_scale) * 0.5);
+    // The pixels grow with the square of the scale, less the sizes that do not follow it:
+    // each try lands near the budget from above or below it. A layout that cannot fit at any
+    // scale ends at a small one, where the pass refuses it.
+    double scale = windowScale;
+    for (int tries = 0; tries < 8 && need > budget; ++tries) {
+        scale *= std::sqrt(static_cast<double>(budget) / need) * 0.999;
+        need = pixels(scale);
+    }
+    return scale;
 }
 
 void Main::resize_game(const String& word) {

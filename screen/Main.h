@@ -167,4 +167,8 @@ class Main : public plat::Sprite {
   private:
     // The window's size in pixels; the stage's own size where the stage has no window.
     void windowSize(int32_t& width, int32_t& height) const;
+    // The scale the layout is drawn at for a window of that scale: the window's own, unless
+    // the layout would then take more than TEMPLATE::maxLayoutPixels; then the largest one
+    // found that it holds, and stageSp shows the screen enlarged to the window.
+    double drawingScale(const plat::String& layoutName, double windowScale) const;
 };

@@ -5,9 +5,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/assets/Assets.h"
+#include "platform/core/Busy.h"
 #include "platform/core/Error.h"
 #include "platform/core/Number.h"
 #include "platform/display/Bitmap.h"
@@ -32,6 +34,17 @@ namespace {
 
 thread_local int nestingDepth = 0;
 thread_local String layoutFile;
+
+// The running pass's count of pixels, and its index of children by name.
+struct PassCount {
+    bool open = false;
+    bool measuring = false;
+    int64_t pixels = 0;
+    std::unordered_map<const plat::Sprite*,
+                       std::unordered_map<String, std::shared_ptr<plat::DisplayObject>>>
+        children;
+};
+thread_local PassCount passCount;
 
 // " in data/x.xml" where a layout file is being read, else nothing.
 String inFile() { return layoutFile.empty() ? String() : u" in " + layoutFile; }
@@ -122,27 +135,28 @@ std::shared_ptr<plat::DisplayObject> createImg(const pugi::xml_node& element, co
     const int32_t height = heightText ? plat::parseInt(*heightText) : 100;
 
     TEMPLATE::checkCanvas(width, height, name);
+    const auto src = TEMPLATE::attribute(element, "src");
+    const bool fixed = TEMPLATE::attribute(element, "fixed").has_value();
+    if (src && !fixed) {
+        // Shows the cached picture itself, shared with its other users; a missing one leaves
+        // the bitmap empty. No canvas is kept, so none is made.
+        return std::make_shared<plat::Bitmap>(plat::Assets::getBitmapData(*src));
+    }
+    TEMPLATE::take(static_cast<double>(width) * height, "img", name);
     auto canvas = std::make_shared<plat::BitmapData>(width, height, true, fill);
     auto bitmap = std::make_shared<plat::Bitmap>(canvas);
-    const auto src = TEMPLATE::attribute(element, "src");
     if (!src) return bitmap;
 
+    // "fixed": the picture is scaled to the canvas; without a picture there is no scale.
     auto picture = plat::Assets::getBitmapData(*src);
-    if (TEMPLATE::attribute(element, "fixed")) {
-        // The canvas is scaled to the picture's size: without a picture there is no scale.
-        if (!picture || picture->width() <= 0 || picture->height() <= 0) {
-            throw plat::Error(u"img " + quoted(name) + inFile() +
-                              u": \"fixed\" needs the picture " + quoted(*src) +
-                              u", which could not be read");
-        }
-        plat::Matrix matrix;
-        matrix.scale(static_cast<double>(width) / picture->width(),
-                     static_cast<double>(height) / picture->height());
-        canvas->draw(*picture, matrix, std::nullopt, plat::BlendMode::NORMAL, std::nullopt, false);
-    } else {
-        // Shares the cached picture itself; a missing one leaves the bitmap empty.
-        bitmap->setBitmapData(picture);
+    if (!picture || picture->width() <= 0 || picture->height() <= 0) {
+        throw plat::Error(u"img " + quoted(name) + inFile() + u": \"fixed\" needs the picture " +
+                          quoted(*src) + u", which could not be read");
     }
+    plat::Matrix matrix;
+    matrix.scale(static_cast<double>(width) / picture->width(),
+                 static_cast<double>(height) / picture->height());
+    canvas->draw(*picture, matrix, std::nullopt, plat::BlendMode::NORMAL, std::nullopt, false);
     return bitmap;
 }
 
@@ -314,11 +328,10 @@ std::vector<String> rescanned(const String& value) {
 
 }  // namespace
 
-void TEMPLATE::checkCanvas(double width, double height, const String& name, double scale) {
-    const double grown = scale > 1 ? scale : 1;
+void TEMPLATE::checkCanvas(double width, double height, const String& name) {
     if (width >= 0 && height >= 0 &&
-        plat::BitmapData::sizeAllowed(static_cast<int64_t>(width / grown),
-                                      static_cast<int64_t>(height / grown)))
+        plat::BitmapData::sizeAllowed(static_cast<int64_t>(std::min(width, 1e18)),
+                                      static_cast<int64_t>(std::min(height, 1e18))))
         return;
     const String size =
         number(static_cast<long long>(width)) + u" x " + number(static_cast<long long>(height));
@@ -327,6 +340,54 @@ void TEMPLATE::checkCanvas(double width, double height, const String& name, doub
                           u" is negative");
     throw plat::Error(u"img " + quoted(name) + inFile() + u": a canvas of " + size +
                       u" pixels is larger than a picture may be");
+}
+
+void TEMPLATE::take(double pixels, const char* kind, const String& name) {
+    // Saturates: a text field may be given any size, NaN counts as nothing.
+    constexpr double most = double(maxLayoutPixels) * 4;
+    const int64_t add = pixels > 0 ? static_cast<int64_t>(std::min(pixels, most)) : 0;
+    int64_t alone = 0;
+    int64_t& total = passCount.open ? passCount.pixels : alone;
+    total = std::min<int64_t>(total + add, static_cast<int64_t>(most));
+    if (total <= maxLayoutPixels || (passCount.open && passCount.measuring)) return;
+    throw plat::Error(plat::fromUtf8(kind) + u" " + quoted(name) + inFile() +
+                      u": the layout's canvases and fields come to more than " +
+                      number(maxLayoutPixels) + u" pixels (" + number(maxLayoutPixels * 4 >> 20) +
+                      u" MiB)");
+}
+
+TEMPLATE::Tally::Tally(bool measuring) : opened_(!passCount.open) {
+    if (!opened_) return;
+    passCount.open = true;
+    passCount.measuring = measuring;
+    passCount.pixels = 0;
+}
+
+TEMPLATE::Tally::~Tally() {
+    if (!opened_) return;
+    passCount.open = false;
+    passCount.measuring = false;
+    passCount.children.clear();
+}
+
+int64_t TEMPLATE::Tally::pixels() { return passCount.pixels; }
+
+bool TEMPLATE::Tally::measuring() { return passCount.open && passCount.measuring; }
+
+std::shared_ptr<plat::DisplayObject> TEMPLATE::Tally::child(plat::Sprite& container,
+                                                            const String& name) {
+    if (!passCount.open) return container.getChildByName(name);
+    auto [at, made] = passCount.children.try_emplace(&container);
+    auto& index = at->second;
+    if (made) {
+        // The first child of each name, as getChildByName finds it.
+        for (int i = 0; i < container.numChildren(); ++i) {
+            std::shared_ptr<plat::DisplayObject> c = container.getChildAt(i);
+            index.try_emplace(c->name(), std::move(c));
+        }
+    }
+    const auto found = index.find(name);
+    return found == index.end() ? nullptr : found->second;
 }
 
 String TEMPLATE::substitute(const String& text, const plat::Dynamic& item, const String& key,
@@ -428,10 +489,13 @@ void TEMPLATE::addStage2Xml(plat::Sprite& parent, const pugi::xml_node& element,
                             const std::optional<String>& namePrefix,
                             const std::optional<LoopData>& loopData) {
     Nesting nesting(element);
+    Tally tally;
     const String prefix = namePrefix.value_or(u"");
     double offset = 0;
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
+        // A layout of many thousand parts takes a while: a request to quit is answered.
+        plat::busy::poll();
         const String name = prefix + attribute(child, "name").value_or(u"");
         const std::string kind = child.name();
 
@@ -458,6 +522,9 @@ void TEMPLATE::addStage2Xml(plat::Sprite& parent, const pugi::xml_node& element,
         } else {
             continue;
         }
+        // A text field or a control draws into a bitmap of its own size.
+        if (kind != "sprite" && kind != "img")
+            take(object->width() * object->height(), kind.c_str(), name);
         object->setName(name);
         object->setY(offset);
         offset += object->height();

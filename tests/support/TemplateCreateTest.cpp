@@ -552,6 +552,68 @@ TEST_F(TemplateCreate, ImgCanvasesOutOfBoundsRaiseNamingLayoutAndElement) {
     EXPECT_EQ(named<plat::Bitmap>(u"fits")->bitmapData()->width(), 4096);
 }
 
+// One budget for everything a layout makes: canvases and the own size of fields and controls,
+// summed over the pass, nested sprites and loop repetitions included. What goes past it raises
+// naming the part and the file, and is not added; a picture shown as it is makes no canvas
+// and counts nothing. Each pass has its own count.
+TEST_F(TemplateCreate, ALayoutsPartsShareOneBudget) {
+    ASSERT_EQ(TEMPLATE::maxLayoutPixels, 3 * 4096 * 4096);
+    const std::string big = R"(<img color="0" width="4096" height="4096"/>)";
+    LoopData loops;
+    loops[u"l"] = Record::make({{u"a", Record::make({})},
+                                {u"b", Record::make({})},
+                                {u"c", Record::make({})},
+                                {u"d", Record::make({})}});
+    testsupport::Library()
+        .picture("data/img/p.png", *testsupport::solid(8, 8, 0xFF0000FF))
+        .text("data/full.xml", "<root>" + big + "<sprite>" + big + "</sprite>" + big +
+                                   R"(<img name="shared" src="data/img/p.png"/><sprite/></root>)")
+        .text("data/img.xml", "<root>" + big + "<sprite name=\"s\">" + big + big +
+                                  R"(<img name="last" width="1" height="1"/></sprite></root>)")
+        .text("data/text.xml",
+              "<root>" + big + big +
+                  R"(<img color="0" width="4096" height="4095"/><text name="t"/></root>)")
+        .text(
+            "data/loop.xml",
+            R"(<root><loop id="l"><img name="r" color="0" width="4096" height="4096"/></loop></root>)")
+        .text(
+            "data/many.xml", "<root>" +
+                                 [] {
+                                     std::string imgs;
+                                     for (int i = 0; i < 5034; ++i) imgs += R"(<img color="0"/>)";
+                                     return imgs;
+                                 }() +
+                                 "</root>")
+        .install();
+
+    EXPECT_EQ(errorOf([&] { TEMPLATE::addStage(parent, u"full"); }), "(no error)");
+    EXPECT_EQ(errorOf([&] { TEMPLATE::addStage(parent, u"full"); }), "(no error)")
+        << "a second pass counts afresh";
+    EXPECT_EQ(named<plat::Bitmap>(u"shared")->bitmapData(),
+              plat::Assets::getBitmapData(u"data/img/p.png"));
+
+    struct Case {
+        const char* layout;
+        const char* part;
+        int children;  // of parent, the part that raised not among them
+    } cases[] = {
+        {"img", "img \"last\"", 1},
+        {"text", "text \"t\"", 3},
+        {"loop", "img \"d_r\"", 3},
+        {"many", "img \"\"", 5033},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        while (parent.numChildren() > 0) parent.removeChildAt(0);
+        const std::string e = errorOf(
+            [&] { TEMPLATE::addStage(parent, plat::fromUtf8(c.layout), std::nullopt, loops); });
+        EXPECT_NE(e.find(c.part), std::string::npos) << e;
+        EXPECT_NE(e.find("data/" + std::string(c.layout) + ".xml"), std::string::npos) << e;
+        EXPECT_NE(e.find("50331648 pixels"), std::string::npos) << e;
+        EXPECT_EQ(parent.numChildren(), c.children);
+    }
+}
+
 TEST_F(TemplateCreate, NestingUpToTheLimitWorks) {
     const int depth = TEMPLATE::maxNesting - 1;
     std::string xml = "<root>";
