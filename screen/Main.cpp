@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 #include "components/Log.h"
 #include "platform/app/Window.h"
@@ -276,7 +277,9 @@ void Main::startNovel(const String& eventName) {
     finFunc = nullptr;  // before the script starts, so a ">fin" on its first page stays armed
     showButtons(false);
     clearNovel();
-    myNovel.start(plat::Assets::getText(u"data/event/" + eventName + u".dat"));
+    eventFile_ = u"data/event/" + eventName + u".dat";
+    endingLeftOut_ = false;
+    myNovel.start(plat::Assets::getText(eventFile_));
     if (event_box) event_box->addEventListener(plat::MouseEvent::MOUSE_UP, this, &Main::onClick);
     stageF = STAGE_FLAG::event;
 }
@@ -345,7 +348,17 @@ void Main::tagNovel(const String& tag, const String& argument) {
     } else if (tag == eventscript::kImgBack) {
         drawImage(stage_back, argument, true);
     } else if (tag == eventscript::kEnding) {
-        myNovel.add_nextFile(getFileStr(u"event/end"));
+        // Each ">ending" appends the whole ending again, up to what an event may hold; past
+        // it, one line says so and the further ones are not even read.
+        const String ending = u"event/end";
+        if (endingLeftOut_ || myNovel.add_nextFile(getFileStr(ending))) return;
+        endingLeftOut_ = true;
+        const String line = plat::nameForMessage(eventFile_) + u": \">ending\" left out: with " +
+                            plat::nameForMessage(u"data/" + ending + u".dat") +
+                            u" once more the event would hold more than " +
+                            decimal(static_cast<int32_t>(velmo::game::NovelBorn::maxEventUnits)) +
+                            u" characters\n";
+        std::cerr << plat::toUtf8(line);
     } else if (tag == eventscript::kFin) {
         finFunc = [this] { start(); };
     }

@@ -171,4 +171,9 @@ class Main : public plat::Sprite {
     // the layout would then take more than TEMPLATE::maxLayoutPixels; then the largest one
     // found that it holds, and stageSp shows the screen enlarged to the window.
     double drawingScale(const plat::String& layoutName, double windowScale) const;
+
+    // The running event's script, for messages, and whether its ending was left out once:
+    // the event held as much text as one may, and it has been said.
+    plat::String eventFile_;
+    bool endingLeftOut_ = false;
 };
