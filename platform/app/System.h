@@ -1,6 +1,8 @@
 #pragma once
 // Process-level services: the executable's folder, the command line and its window options,
 // and the exit.
+#include <cstdint>
+
 #include "platform/core/Dynamic.h"
 
 namespace plat {
@@ -21,8 +23,13 @@ void setCommandLine(int argc, char** argv);
 // the frame rate, the background colour, antialiasing and the colour depth take only the
 // values they can mean (a width from 1 to 16384, say; a position may also be "none"). An
 // unknown attribute, a value of the wrong type or one outside its range is named on stderr
-// and left out.
+// and left out. A width and height that make more than maxWindowPixels are named on stderr
+// too, and become the largest size of the same proportions that holds.
 void parseArguments(Record& windowAttributes, int argc, char** argv);
+
+// The most pixels a window may start with: the window's surface holds 4 bytes a pixel, and
+// 2^25 pixels (128 MiB) are as many as a picture may have; 8K (7680 x 4320) fits.
+constexpr int64_t maxWindowPixels = int64_t(1) << 25;
 // The same with the command line given to setCommandLine.
 void parseArguments(Record& windowAttributes);
 
