@@ -35,7 +35,7 @@ void report(const std::string& line, std::vector<std::string>* lines = nullptr) 
     if (lines)
         lines->push_back("Assets: " + line);
     else
-        std::cerr << "Assets: " << line << "\n";
+        std::cerr << ("Assets: " + line + "\n");  // one write a line
 }
 
 // The line for a file that was not read: why, in the words a refused root gets where the
@@ -261,18 +261,30 @@ std::vector<String> AssetLibrary::list() const {
     return ids;
 }
 
+void AssetLibrary::reportAsset(const std::function<std::string()>& line) {
+    if (assetReports_ > kMaxAssetReports) return;
+    if (++assetReports_ > kMaxAssetReports)
+        report("more assets cannot be given; after " + std::to_string(kMaxAssetReports) +
+               ", the rest are not named");
+    else
+        report(line());
+}
+
 std::optional<std::string> AssetLibrary::readFile(const String& id, const Entry** found,
                                                   std::optional<std::size_t> maxBytes) {
     const Entry* e = entry(id);
     *found = e;
     if (!e) {
-        report("no asset \"" + named(id) + "\" in " +
-               (source_.empty() ? std::string("the library") : named(source_)));
+        reportAsset([&] {
+            return "no asset \"" + named(id) + "\" in " +
+                   (source_.empty() ? std::string("the library") : named(source_));
+        });
         return std::nullopt;
     }
     const FileToRead f = fileOf(*e, maxBytes);
     FileRead read = readRegularFile(f.file, f.maxBytes, f.confinedTo);
-    if (!read.bytes) report(notRead("\"" + named(id) + "\" from", f.file, read));
+    if (!read.bytes)
+        reportAsset([&] { return notRead("\"" + named(id) + "\" from", f.file, read); });
     return std::move(read.bytes);
 }
 
@@ -322,8 +334,10 @@ std::shared_ptr<BitmapData> AssetLibrary::loadPicture(const String& id, bool sha
                 return false;
             });
             if (!picture)
-                report("\"" + named(id) +
-                       "\" is not a picture that can be decoded: " + named(file));
+                reportAsset([&] {
+                    return "\"" + named(id) +
+                           "\" is not a picture that can be decoded: " + named(file);
+                });
         }
     }
     if (shared && e) pictureFiles_[file] = picture;
@@ -347,14 +361,18 @@ std::shared_ptr<Font> AssetLibrary::loadFont(const String& id) {
     if (!e->className.empty()) {
         auto made = ClassRegistry::create(e->className);
         if (!made) {
-            report("\"" + named(id) + "\" names the unknown class " + named(e->className) + " (" +
-                   named(path) + ")");
+            reportAsset([&] {
+                return "\"" + named(id) + "\" names the unknown class " + named(e->className) +
+                       " (" + named(path) + ")";
+            });
             return nullptr;
         }
         if (auto* f = std::any_cast<std::shared_ptr<Font>>(&*made)) font = *f;
         if (!font) {
-            report("\"" + named(id) + "\": the class " + named(e->className) +
-                   " does not make a font (" + named(path) + ")");
+            reportAsset([&] {
+                return "\"" + named(id) + "\": the class " + named(e->className) +
+                       " does not make a font (" + named(path) + ")";
+            });
             return nullptr;
         }
     } else {
@@ -369,8 +387,10 @@ std::shared_ptr<Font> AssetLibrary::loadFont(const String& id) {
 std::optional<String> AssetLibrary::checkedFile(const String& id) {
     const Entry* e = entry(id);
     if (!e) {
-        report("no asset \"" + named(id) + "\" in " +
-               (source_.empty() ? std::string("the library") : named(source_)));
+        reportAsset([&] {
+            return "no asset \"" + named(id) + "\" in " +
+                   (source_.empty() ? std::string("the library") : named(source_));
+        });
         return std::nullopt;
     }
     const String path = rootPath_ + e->path;
@@ -378,7 +398,7 @@ std::optional<String> AssetLibrary::checkedFile(const String& id) {
     const int fd = openRegularFile(u8(path), boundFor(e->type), confinedTo_, found);
     if (fd < 0) {
         if (refusalsReported_.insert(id).second)
-            report(notRead("\"" + named(id) + "\" from", u8(path), found));
+            reportAsset([&] { return notRead("\"" + named(id) + "\" from", u8(path), found); });
         return std::nullopt;
     }
     ::close(fd);
