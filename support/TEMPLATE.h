@@ -109,6 +109,10 @@ class TEMPLATE {
     // file, before the pixels that go past are allocated. 48 Mi pixels are 192 MiB of ARGB32;
     // the game's landscape screen takes 35 Mi of them at 3840 x 2160.
     static constexpr int64_t maxLayoutPixels = int64_t(48) << 20;
+    // The most objects one creation pass makes, sprites included: each costs memory and
+    // drawing time of its own whatever its size (a hundred thousand buttons take 800 MB and
+    // seconds a frame); past it the pass raises as for the pixels. The game's take 30.
+    static constexpr int maxLayoutObjects = 10'000;
 
     // Parses the layout into doc and returns its first element. Raises, naming the file,
     // when the asset is missing, the text does not parse (the parser's message with the
@@ -146,6 +150,9 @@ class TEMPLATE {
     // running pass (see maxLayoutPixels), and raises where the pass goes past the budget. Out
     // of any pass it only checks the one count.
     static void take(double pixels, const char* kind, const plat::String& name);
+    // Counts one object that the element of that kind and name is about to make, and raises
+    // where the pass makes more than maxLayoutObjects.
+    static void countObject(const char* kind, const plat::String& name);
 
     // The count of the running pass: opened by the outermost addStage2Xml, posStage2Xml or
     // posStagePixels, which the calls inside join. A measuring count never raises for the

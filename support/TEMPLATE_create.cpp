@@ -40,6 +40,7 @@ struct PassCount {
     bool open = false;
     bool measuring = false;
     int64_t pixels = 0;
+    int objects = 0;
     std::unordered_map<const plat::Sprite*,
                        std::unordered_map<String, std::shared_ptr<plat::DisplayObject>>>
         children;
@@ -356,11 +357,18 @@ void TEMPLATE::take(double pixels, const char* kind, const String& name) {
                       u" MiB)");
 }
 
+void TEMPLATE::countObject(const char* kind, const String& name) {
+    if (!passCount.open || ++passCount.objects <= maxLayoutObjects) return;
+    throw plat::Error(plat::fromUtf8(kind) + u" " + quoted(name) + inFile() +
+                      u": the layout makes more than " + number(maxLayoutObjects) + u" objects");
+}
+
 TEMPLATE::Tally::Tally(bool measuring) : opened_(!passCount.open) {
     if (!opened_) return;
     passCount.open = true;
     passCount.measuring = measuring;
     passCount.pixels = 0;
+    passCount.objects = 0;
 }
 
 TEMPLATE::Tally::~Tally() {
@@ -503,7 +511,12 @@ void TEMPLATE::addStage2Xml(plat::Sprite& parent, const pugi::xml_node& element,
         if (kind == "loop") {
             runLoop(parent, child, loopData);
             continue;
-        } else if (kind == "sprite") {
+        }
+        static constexpr const char* kinds[] = {"sprite",     "img",        "text",
+                                                "Vscrollbar", "Hscrollbar", "button"};
+        if (std::find(std::begin(kinds), std::end(kinds), kind) != std::end(kinds))
+            countObject(kind.c_str(), name);
+        if (kind == "sprite") {
             auto sprite = std::make_shared<plat::Sprite>();
             sprite->setName(name);
             // Prefixes do not accumulate: the children carry the sprite's "id" only.

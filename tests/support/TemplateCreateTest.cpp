@@ -614,6 +614,25 @@ TEST_F(TemplateCreate, ALayoutsPartsShareOneBudget) {
     }
 }
 
+// A pass makes at most maxLayoutObjects objects, sprites and those inside them included,
+// whatever their size; the one past it raises naming itself and the file, and is not made.
+TEST_F(TemplateCreate, APassMakesABoundedNumberOfObjects) {
+    std::string sprites;
+    for (int i = 1; i < TEMPLATE::maxLayoutObjects; ++i) sprites += "<sprite/>";
+    testsupport::Library()
+        .text("data/fits.xml", "<root><sprite name=\"s\">" + sprites + "</sprite></root>")
+        .text("data/over.xml",
+              "<root><sprite name=\"s\">" + sprites + "</sprite><button name=\"b\"/></root>")
+        .install();
+    TEMPLATE::addStage(parent, u"fits");
+    EXPECT_EQ(named<Sprite>(u"s")->numChildren(), TEMPLATE::maxLayoutObjects - 1);
+    while (parent.numChildren() > 0) parent.removeChildAt(0);
+    const std::string e = errorOf([&] { TEMPLATE::addStage(parent, u"over"); });
+    EXPECT_NE(e.find("button \"b\" in data/over.xml"), std::string::npos) << e;
+    EXPECT_NE(e.find("more than 10000 objects"), std::string::npos) << e;
+    EXPECT_EQ(parent.numChildren(), 1) << "what came before stays";
+}
+
 TEST_F(TemplateCreate, NestingUpToTheLimitWorks) {
     const int depth = TEMPLATE::maxNesting - 1;
     std::string xml = "<root>";
