@@ -113,6 +113,10 @@ class TEMPLATE {
     // drawing time of its own whatever its size (a hundred thousand buttons take 800 MB and
     // seconds a frame); past it the pass raises as for the pixels. The game's take 30.
     static constexpr int maxLayoutObjects = 10'000;
+    // The most text one creation pass puts into its text fields and buttons, in 16-bit
+    // units, from their attributes and the text files they read: what one text file may
+    // hold. Three hundred fields reading a file of 4 MB would hold 5 GB.
+    static constexpr int64_t maxLayoutText = int64_t(4) << 20;
 
     // Parses the layout into doc and returns its first element. Raises, naming the file,
     // when the asset is missing, the text does not parse (the parser's message with the
@@ -153,6 +157,9 @@ class TEMPLATE {
     // Counts one object that the element of that kind and name is about to make, and raises
     // where the pass makes more than maxLayoutObjects.
     static void countObject(const char* kind, const plat::String& name);
+    // Counts the text that the element of that kind and name is about to hold, and raises
+    // where the pass puts more than maxLayoutText into its objects.
+    static void takeText(std::size_t units, const char* kind, const plat::String& name);
 
     // The count of the running pass: opened by the outermost addStage2Xml, posStage2Xml or
     // posStagePixels, which the calls inside join. A measuring count never raises for the

@@ -41,6 +41,7 @@ struct PassCount {
     bool measuring = false;
     int64_t pixels = 0;
     int objects = 0;
+    int64_t text = 0;
     std::unordered_map<const plat::Sprite*,
                        std::unordered_map<String, std::shared_ptr<plat::DisplayObject>>>
         children;
@@ -177,12 +178,17 @@ std::shared_ptr<plat::DisplayObject> createText(const pugi::xml_node& element, c
         field->setStyleSheet(sheet);
     }
     if (const auto file = TEMPLATE::attribute(element, "file")) {
-        field->setText(plat::Assets::getText(*file).value_or(u""));
+        const String text = plat::Assets::getText(*file).value_or(u"");
+        TEMPLATE::takeText(text.size(), "text", name);
+        field->setText(text);
     }
     if (const auto label = TEMPLATE::attribute(element, "label")) {
         plat::setField(*field, u"label", plat::Dynamic(*label));
     }
-    if (const auto text = TEMPLATE::attribute(element, "text")) field->setText(*text);
+    if (const auto text = TEMPLATE::attribute(element, "text")) {
+        TEMPLATE::takeText(text->size(), "text", name);
+        field->setText(*text);
+    }
     if (const auto border = TEMPLATE::attribute(element, "bordercolor")) {
         field->setBorder(true);
         field->setBorderColor(
@@ -215,13 +221,10 @@ std::shared_ptr<plat::DisplayObject> createButton(const pugi::xml_node& element,
                        plat::ButtonState::DISABLED}) {
         button->setTextFormatForState(state, ETC::getDefTextFormat());
     }
-    if (const auto label = TEMPLATE::attribute(element, "label")) {
-        button->setText(*label);
-    } else if (const auto text = TEMPLATE::attribute(element, "text")) {
-        button->setText(*text);
-    } else {
-        button->setText(name);
-    }
+    const String text = TEMPLATE::attribute(element, "label")
+                            .value_or(TEMPLATE::attribute(element, "text").value_or(name));
+    TEMPLATE::takeText(text.size(), "button", name);
+    button->setText(text);
     return button;
 }
 
@@ -363,12 +366,24 @@ void TEMPLATE::countObject(const char* kind, const String& name) {
                       u": the layout makes more than " + number(maxLayoutObjects) + u" objects");
 }
 
+void TEMPLATE::takeText(std::size_t units, const char* kind, const String& name) {
+    int64_t alone = 0;
+    int64_t& total = passCount.open ? passCount.text : alone;
+    total = std::min<int64_t>(total + static_cast<int64_t>(std::min<std::size_t>(units, 1 << 30)),
+                              maxLayoutText + 1);
+    if (total <= maxLayoutText) return;
+    throw plat::Error(plat::fromUtf8(kind) + u" " + quoted(name) + inFile() +
+                      u": the layout's fields and buttons hold more than " + number(maxLayoutText) +
+                      u" characters");
+}
+
 TEMPLATE::Tally::Tally(bool measuring) : opened_(!passCount.open) {
     if (!opened_) return;
     passCount.open = true;
     passCount.measuring = measuring;
     passCount.pixels = 0;
     passCount.objects = 0;
+    passCount.text = 0;
 }
 
 TEMPLATE::Tally::~Tally() {

@@ -633,6 +633,33 @@ TEST_F(TemplateCreate, APassMakesABoundedNumberOfObjects) {
     EXPECT_EQ(parent.numChildren(), 1) << "what came before stays";
 }
 
+// The text a pass puts into its fields and buttons, from files and attributes, is bounded
+// as one text file is: what passes it raises naming the part and the file.
+TEST_F(TemplateCreate, TheTextAPassHoldsIsBounded) {
+    const std::string big(3670016, 'a');  // 3.5 Mi
+    auto layout = [&](const std::string& second) {
+        return R"(<root><text name="a" file="data/t.txt"/>)" + second + "</root>";
+    };
+    testsupport::Library()
+        .text("data/t.txt", big)
+        .text("data/fits.xml", layout(R"(<text text=")" + std::string(524288, 'x') + R"("/>)"))
+        .text("data/file.xml", layout(R"(<text name="b" file="data/t.txt"/>)"))
+        .text("data/text.xml",
+              layout(R"(<text name="b" text=")" + std::string(600000, 'x') + R"("/>)"))
+        .install();
+    EXPECT_EQ(errorOf([&] { TEMPLATE::addStage(parent, u"fits"); }), "(no error)");
+    EXPECT_EQ(named<plat::TextField>(u"a")->text().size(), big.size());
+    for (const char* name : {"file", "text"}) {
+        SCOPED_TRACE(name);
+        while (parent.numChildren() > 0) parent.removeChildAt(0);
+        const std::string e = errorOf([&] { TEMPLATE::addStage(parent, plat::fromUtf8(name)); });
+        EXPECT_NE(e.find("text \"b\" in data/" + std::string(name) + ".xml"), std::string::npos)
+            << e;
+        EXPECT_NE(e.find("hold more than 4194304 characters"), std::string::npos) << e;
+        EXPECT_EQ(parent.numChildren(), 1);
+    }
+}
+
 TEST_F(TemplateCreate, NestingUpToTheLimitWorks) {
     const int depth = TEMPLATE::maxNesting - 1;
     std::string xml = "<root>";
