@@ -122,11 +122,10 @@ void resampleImg(plat::Bitmap& bitmap, double w, double h, double s, const Strin
     bitmap.setBitmapData(canvas);
 }
 
-// The pixels of a text field or control (not a bitmap, not a container) sized to w x h,
-// -1 keeping a side as it is; nothing for other objects.
+// The pixels of a text field or control sized to w x h, -1 keeping a side as it is; nothing
+// for a bitmap (sizing scales it) or a sprite (its parts count for themselves).
 double drawnPixels(const plat::DisplayObject& object, double w, double h) {
-    if (dynamic_cast<const plat::Bitmap*>(&object) ||
-        dynamic_cast<const plat::DisplayObjectContainer*>(&object))
+    if (dynamic_cast<const plat::Bitmap*>(&object) || dynamic_cast<const plat::Sprite*>(&object))
         return 0;
     return (w == -1 ? object.width() : w) * (h == -1 ? object.height() : h);
 }

@@ -10,6 +10,7 @@
 #include "platform/geom/Matrix.h"
 #include "platform/text/TextField.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/HScrollBar.h"
 #include "support/TEMPLATE.h"
 #include "tests/support/TestAssets.h"
 
@@ -709,9 +710,13 @@ TEST_F(TemplatePosition, APassAndItsMeasureShareTheBudget) {
     auto button = std::make_shared<plat::Button>(u"OK");
     button->setName(u"b");
     container.addChild(button);
+    auto bar = std::make_shared<plat::HScrollBar>(0.0, 0.0, 1.0);
+    bar->setName(u"h");
+    container.addChild(bar);
     testsupport::Library()
         .text("data/fit.xml", R"(<r><img name="i" width="1200" height="800" x="5"/>
-              <text name="t" width="100" height="20"/><button name="b"/><sprite name="none"/></r>)")
+              <text name="t" width="100" height="20"/><button name="b"/><sprite name="none"/>
+              <Hscrollbar name="h" width="100" height="10"/></r>)")
         .install();
     auto measure = [&](double scale) {
         return TEMPLATE::posStagePixels(&container, u"fit", std::nullopt, 1200, 800, scale);
@@ -720,9 +725,9 @@ TEST_F(TemplatePosition, APassAndItsMeasureShareTheBudget) {
         return errorOf(
             [&] { TEMPLATE::posStage(&container, u"fit", std::nullopt, 1200, 800, 0, 0, scale); });
     };
-    // 8400 x 5600 + 700 x 140 + 58 x 34 (a button's own estimate, not scaled).
+    // 8400 x 5600 + 700 x 140 + 58 x 34 (a button's own estimate, not scaled) + 700 x 70.
     const auto before = bitmap->bitmapData();
-    EXPECT_EQ(measure(7), 8400 * 5600 + 700 * 140 + 58 * 34);
+    EXPECT_EQ(measure(7), 8400 * 5600 + 700 * 140 + 58 * 34 + 700 * 70);
     EXPECT_EQ(bitmap->bitmapData(), before);
     EXPECT_EQ(bitmap->x(), 0);
     EXPECT_EQ(field->width(), 100);
@@ -734,7 +739,7 @@ TEST_F(TemplatePosition, APassAndItsMeasureShareTheBudget) {
     EXPECT_EQ(bitmap->x(), 35);
     EXPECT_EQ(field->width(), 700);
 
-    EXPECT_EQ(measure(7.3), 8760 * 5840 + 730 * 146 + 58 * 34);
+    EXPECT_EQ(measure(7.3), 8760 * 5840 + 730 * 146 + 58 * 34 + 730 * 73);
     EXPECT_GT(measure(7.3), TEMPLATE::maxLayoutPixels);
     const std::string e = pass(7.3);
     EXPECT_NE(e.find("img \"i\" in data/fit.xml"), std::string::npos) << e;
