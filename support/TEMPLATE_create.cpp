@@ -418,7 +418,7 @@ String TEMPLATE::substitute(const String& text, const plat::Dynamic& item, const
     const plat::RecordPtr fields = item.asRecord();
     // What a placeholder's name is replaced by: a field of the item first, then the key and
     // the loop's id; none for any other name.
-    std::map<String, String> values;
+    std::map<String, String, std::less<>> values;
     if (fields) {
         for (const auto& [n, v] : fields->fields())
             values.emplace(n, v.isNull() ? String() : v.toString());
@@ -463,32 +463,40 @@ String TEMPLATE::substitute(const String& text, const plat::Dynamic& item, const
     // there: where every placeholder so far was replaced, that is the scan's own place.
     std::size_t lowest = 0;
     std::size_t p = t.find(u"${");
+    // The first "}" at or after p, found again only once p passes it or the text changes: a
+    // long run of "${" before one far "}" is read once, not once for each of them.
+    std::size_t e = String::npos;
+    bool eKnown = false;
     while (p != String::npos && p >= 1) {
-        const std::size_t e = t.find(u'}', p);
-        if (e != String::npos) {
-            const String n = t.substr(p + 2, e - (p + 2));
-            const auto value = values.find(n);
-            if (value != values.end()) {
-                std::size_t& count = times[n];
-                if ((count > 0 && endless(n)) || count >= maxTimesOneName) {
-                    throw plat::Error(u"loop " + quoted(loopId) + inFile() + u", repetition " +
-                                      quoted(key) + u": the placeholder ${" + n +
-                                      u"} keeps coming back in its own value");
-                }
-                ++count;
-                lowest = findFast(t, u"${", lowest);
-                bool tooLong = false;
-                const std::size_t first =
-                    replaceAll(t, u"${" + n + u"}", value->second, lowest, maxLength, tooLong);
-                if (tooLong) {
-                    throw plat::Error(u"loop " + quoted(loopId) + inFile() + u", repetition " +
-                                      quoted(key) + u": filling ${" + n +
-                                      u"} makes the text longer than " + number(maxLength) +
-                                      u" characters");
-                }
-                // Only a "${" that the value's first unit completes can now start before it.
-                if (first == lowest && lowest > 0) --lowest;
+        if (!eKnown || e < p) {
+            e = t.find(u'}', p);
+            eKnown = true;
+        }
+        // No "}" from here on: the text changes only where one closes a placeholder.
+        if (e == String::npos) break;
+        const auto value = values.find(plat::StringView(t).substr(p + 2, e - (p + 2)));
+        if (value != values.end()) {
+            const String n = value->first;
+            eKnown = false;
+            std::size_t& count = times[n];
+            if ((count > 0 && endless(n)) || count >= maxTimesOneName) {
+                throw plat::Error(u"loop " + quoted(loopId) + inFile() + u", repetition " +
+                                  quoted(key) + u": the placeholder ${" + n +
+                                  u"} keeps coming back in its own value");
             }
+            ++count;
+            lowest = findFast(t, u"${", lowest);
+            bool tooLong = false;
+            const std::size_t first =
+                replaceAll(t, u"${" + n + u"}", value->second, lowest, maxLength, tooLong);
+            if (tooLong) {
+                throw plat::Error(u"loop " + quoted(loopId) + inFile() + u", repetition " +
+                                  quoted(key) + u": filling ${" + n +
+                                  u"} makes the text longer than " + number(maxLength) +
+                                  u" characters");
+            }
+            // Only a "${" that the value's first unit completes can now start before it.
+            if (first == lowest && lowest > 0) --lowest;
         }
         p = t.find(u"${", p + 2);
     }
