@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/core/Busy.h"
 #include "platform/core/Error.h"
 #include "support/ETC.h"
 
@@ -187,6 +188,7 @@ std::vector<String> NovelBorn::checkStr(const std::optional<String>& script) con
 }
 
 void NovelBorn::start(const std::optional<String>& script, int32_t) {
+    eventUnits_ = (script ? script->size() : 0) + 1;
     allBlocks = checkStr(script);
     blockC = 0;
     finFlag = false;
@@ -194,8 +196,12 @@ void NovelBorn::start(const std::optional<String>& script, int32_t) {
     setBlock();
 }
 
-void NovelBorn::add_nextFile(const std::optional<String>& script) {
+bool NovelBorn::add_nextFile(const std::optional<String>& script) {
+    const size_t units = (script ? script->size() : 0) + 1;
+    if (units > maxEventUnits - std::min(eventUnits_, maxEventUnits)) return false;
+    eventUnits_ += units;
     allBlocks.append(checkStr(script));
+    return true;
 }
 
 void NovelBorn::reStart() { setBlock(); }
@@ -235,6 +241,8 @@ void NovelBorn::setLine() {
 // False when the page's remaining lines were all tag lines.
 bool NovelBorn::readLine_() {
     for (;;) {
+        // A page of many thousand tag lines takes a while: a request to quit is answered.
+        plat::busy::poll();
         if (lineC < 0 || static_cast<size_t>(lineC) >= nowBlocks.size()) return false;
         // A view into nowBlocks: used only before anything can change the array.
         const plat::StringView view = trimmed(nowBlocks[static_cast<size_t>(lineC)]);

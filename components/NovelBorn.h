@@ -147,9 +147,16 @@ class NovelBorn {
     // Starts a script at its first page; an absent script is the empty script. The backlog
     // is kept. The number has no effect.
     void start(const std::optional<plat::String>& script, int32_t num = 10);
-    // Appends the script's pages after all pages of the running one. Safe from the tag
-    // callback. finFlag is not cleared.
-    void add_nextFile(const std::optional<plat::String>& script);
+    // The text one event may hold, in 16-bit units: the script it started with and the
+    // scripts appended to it, each counting one unit more than its length. 8 Mi units are
+    // 16 MiB: two scripts of the largest size a text file may have.
+    static constexpr size_t maxEventUnits = size_t(8) << 20;
+    // Appends the script's pages after all pages of the running one, and returns true;
+    // where the event would then hold more than maxEventUnits, appends nothing and returns
+    // false. Safe from the tag callback. finFlag is not cleared.
+    bool add_nextFile(const std::optional<plat::String>& script);
+    // What the running event holds, as maxEventUnits counts it.
+    size_t eventUnits() const { return eventUnits_; }
     // Starts the next page (same as setBlock).
     void reStart();
     // Reveals one character; nothing while runFlag is false.
@@ -190,6 +197,7 @@ class NovelBorn {
     size_t cursorUnit_ = 0;
     size_t cursorSize_ = 0;
     int32_t lineLen_ = 0;
+    size_t eventUnits_ = 1;
 };
 
 }  // namespace velmo::game

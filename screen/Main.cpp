@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 #include "components/Log.h"
 #include "platform/app/Window.h"
 #include "platform/assets/Assets.h"
+#include "platform/core/Error.h"
 #include "platform/core/Number.h"
 #include "platform/core/Timeline.h"
 #include "platform/display/BitmapData.h"
@@ -275,7 +277,9 @@ void Main::startNovel(const String& eventName) {
     finFunc = nullptr;  // before the script starts, so a ">fin" on its first page stays armed
     showButtons(false);
     clearNovel();
-    myNovel.start(plat::Assets::getText(u"data/event/" + eventName + u".dat"));
+    eventFile_ = u"data/event/" + eventName + u".dat";
+    endingLeftOut_ = false;
+    myNovel.start(plat::Assets::getText(eventFile_));
     if (event_box) event_box->addEventListener(plat::MouseEvent::MOUSE_UP, this, &Main::onClick);
     stageF = STAGE_FLAG::event;
 }
@@ -344,7 +348,17 @@ void Main::tagNovel(const String& tag, const String& argument) {
     } else if (tag == eventscript::kImgBack) {
         drawImage(stage_back, argument, true);
     } else if (tag == eventscript::kEnding) {
-        myNovel.add_nextFile(getFileStr(u"event/end"));
+        // Each ">ending" appends the whole ending again, up to what an event may hold; past
+        // it, one line says so and the further ones are not even read.
+        const String ending = u"event/end";
+        if (endingLeftOut_ || myNovel.add_nextFile(getFileStr(ending))) return;
+        endingLeftOut_ = true;
+        const String line = plat::nameForMessage(eventFile_) + u": \">ending\" left out: with " +
+                            plat::nameForMessage(u"data/" + ending + u".dat") +
+                            u" once more the event would hold more than " +
+                            decimal(static_cast<int32_t>(velmo::game::NovelBorn::maxEventUnits)) +
+                            u" characters\n";
+        std::cerr << plat::toUtf8(line);
     } else if (tag == eventscript::kFin) {
         finFunc = [this] { start(); };
     }
@@ -486,19 +500,45 @@ void Main::resize() {
     windowSize(W, H);
     // However small the window, the scale follows it; the positioning pass keeps every
     // picture at least one pixel, so the layout recovers when the window grows again.
-    if (W < H) {
-        use_stage.width = base_stage_tate.width;
-        use_stage.height = base_stage_tate.height;
-        screen_scale = static_cast<double>(W) / use_stage.width;
-        resize_game(u"tate");
-    } else {
-        use_stage.width = base_stage_yoko.width;
-        use_stage.height = base_stage_yoko.height;
-        screen_scale = static_cast<double>(H) / use_stage.height;
-        resize_game(u"yoko");
+    const bool tate = W < H;
+    const Size& size = tate ? base_stage_tate : base_stage_yoko;
+    use_stage.width = size.width;
+    use_stage.height = size.height;
+    const double windowScale =
+        tate ? static_cast<double>(W) / use_stage.width : static_cast<double>(H) / use_stage.height;
+    const String word = tate ? u"tate" : u"yoko";
+    // A window too large for what a layout may take is drawn at a scale it holds, enlarged.
+    screen_scale = drawingScale(u"stage_" + word, windowScale);
+    const double zoom = screen_scale > 0 ? windowScale / screen_scale : 1.0;
+    stageSp->setScaleX(zoom);
+    stageSp->setScaleY(zoom);
+    resize_game(word);
+    stageSp->setX((W - use_stage.width * windowScale) * 0.5);
+    stageSp->setY((H - use_stage.height * windowScale) * 0.5);
+}
+
+double Main::drawingScale(const String& layoutName, double windowScale) const {
+    auto pixels = [&](double scale) {
+        return TEMPLATE::posStagePixels(stageSp.get(), layoutName, String(), use_stage.width,
+                                        use_stage.height, scale);
+    };
+    constexpr int64_t budget = TEMPLATE::maxLayoutPixels;
+    int64_t need = 0;
+    try {
+        need = pixels(windowScale);
+    } catch (const plat::Error&) {
+        // The pass itself raises it, after what it places before the fault.
+        return windowScale;
     }
-    stageSp->setX((W - use_stage.width * screen_scale) * 0.5);
-    stageSp->setY((H - use_stage.height * screen_scale) * 0.5);
+    // The pixels grow with the square of the scale, less the sizes that do not follow it:
+    // each try lands near the budget from above or below it. A layout that cannot fit at any
+    // scale ends at a small one, where the pass refuses it.
+    double scale = windowScale;
+    for (int tries = 0; tries < 8 && need > budget; ++tries) {
+        scale *= std::sqrt(static_cast<double>(budget) / need) * 0.999;
+        need = pixels(scale);
+    }
+    return scale;
 }
 
 void Main::resize_game(const String& word) {

@@ -167,4 +167,13 @@ class Main : public plat::Sprite {
   private:
     // The window's size in pixels; the stage's own size where the stage has no window.
     void windowSize(int32_t& width, int32_t& height) const;
+    // The scale the layout is drawn at for a window of that scale: the window's own, unless
+    // the layout would then take more than TEMPLATE::maxLayoutPixels; then the largest one
+    // found that it holds, and stageSp shows the screen enlarged to the window.
+    double drawingScale(const plat::String& layoutName, double windowScale) const;
+
+    // The running event's script, for messages, and whether its ending was left out once:
+    // the event held as much text as one may, and it has been said.
+    plat::String eventFile_;
+    bool endingLeftOut_ = false;
 };

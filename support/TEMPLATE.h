@@ -7,7 +7,9 @@
 // Errors raised by either pass end it and every enclosing call and go to the caller;
 // objects created or placed before the error stay.
 #include <cstddef>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <pugixml.hpp>
 
@@ -61,6 +63,17 @@ class TEMPLATE {
                                 std::optional<double> scale = std::nullopt,
                                 const std::optional<LoopData>& loopData = std::nullopt);
 
+    // The pixels posStage would count against maxLayoutPixels with these arguments, found
+    // without changing, allocating or drawing anything. Every size the pass gives is known
+    // in advance but that of a text field that sizes itself to its text, which counts at the
+    // size the element gives it, else at its size now. Raises what the pass would raise but
+    // the budget.
+    static int64_t posStagePixels(plat::Sprite* container, const plat::String& layoutName,
+                                  const std::optional<plat::String>& namePrefix,
+                                  std::optional<double> baseWidth, std::optional<double> baseHeight,
+                                  double scale,
+                                  const std::optional<LoopData>& loopData = std::nullopt);
+
     static plat::Point posStage2Xml(plat::Sprite* container, const pugi::xml_node& element,
                                     const std::optional<plat::String>& namePrefix = std::nullopt,
                                     std::optional<double> baseWidth = std::nullopt,
@@ -90,6 +103,21 @@ class TEMPLATE {
     // named on stderr, and counts as missing.
     static constexpr std::size_t maxLayoutBytes = std::size_t(1) << 20;
 
+    // What one pass may take, in pixels: the canvases its "img" elements make, and the own
+    // size of every text field, button and scroll bar it makes or sizes (each draws into a
+    // bitmap of that size), summed. Going past it raises, naming the element and the layout
+    // file, before the pixels that go past are allocated. 48 Mi pixels are 192 MiB of ARGB32;
+    // the game's landscape screen takes 35 Mi of them at 3840 x 2160.
+    static constexpr int64_t maxLayoutPixels = int64_t(48) << 20;
+    // The most objects one creation pass makes, sprites included: each costs memory and
+    // drawing time of its own whatever its size (a hundred thousand buttons take 800 MB and
+    // seconds a frame); past it the pass raises as for the pixels. The game's take 30.
+    static constexpr int maxLayoutObjects = 10'000;
+    // The most text one creation pass puts into its text fields and buttons, in 16-bit
+    // units, from their attributes and the text files they read: what one text file may
+    // hold. Three hundred fields reading a file of 4 MB would hold 5 GB.
+    static constexpr int64_t maxLayoutText = int64_t(4) << 20;
+
     // Parses the layout into doc and returns its first element. Raises, naming the file,
     // when the asset is missing, the text does not parse (the parser's message with the
     // line and column) or it holds no element.
@@ -115,12 +143,44 @@ class TEMPLATE {
     static plat::String substitute(const plat::String& text, const plat::Dynamic& item,
                                    const plat::String& key, const plat::String& loopId);
 
-    // Raises, naming the "img" element and the layout file, where a canvas of width x height
-    // is negative or larger than a decoded picture may be (BitmapData::sizeAllowed). A canvas
-    // scaled up for the window is judged at the layout's own size, width / scale x height /
-    // scale: the window may make it larger than a picture, the layout file may not.
-    static void checkCanvas(double width, double height, const plat::String& name,
-                            double scale = 1);
+    // Raises, naming the "img" element and the layout file, where a canvas of the layout's
+    // own size width x height, before any scale for the window, is negative or larger than a
+    // decoded picture may be (BitmapData::sizeAllowed). A canvas scaled for the window is
+    // judged at that size whatever the scale: the window may make it larger than a picture,
+    // the layout file may not, and a small window lets through nothing a larger one refuses.
+    static void checkCanvas(double width, double height, const plat::String& name);
+
+    // Counts the pixels that the element of that kind and object name makes or sizes into the
+    // running pass (see maxLayoutPixels), and raises where the pass goes past the budget. Out
+    // of any pass it only checks the one count.
+    static void take(double pixels, const char* kind, const plat::String& name);
+    // Counts one object that the element of that kind and name is about to make, and raises
+    // where the pass makes more than maxLayoutObjects.
+    static void countObject(const char* kind, const plat::String& name);
+    // Counts the text that the element of that kind and name is about to hold, and raises
+    // where the pass puts more than maxLayoutText into its objects.
+    static void takeText(std::size_t units, const char* kind, const plat::String& name);
+
+    // The count of the running pass: opened by the outermost addStage2Xml, posStage2Xml or
+    // posStagePixels, which the calls inside join. A measuring count never raises for the
+    // budget, and its pass changes nothing.
+    class Tally {
+      public:
+        explicit Tally(bool measuring = false);
+        ~Tally();
+        Tally(const Tally&) = delete;
+        Tally& operator=(const Tally&) = delete;
+        // The pixels counted so far in the running pass.
+        static int64_t pixels();
+        static bool measuring();
+        // The first child of container named name, as getChildByName gives it, from an index
+        // made once per container and pass: the passes add and remove no children.
+        static std::shared_ptr<plat::DisplayObject> child(plat::Sprite& container,
+                                                          const plat::String& name);
+
+      private:
+        bool opened_;
+    };
 
     // Counts one level of nesting for the lifetime of the object; raises past maxNesting.
     class Nesting {

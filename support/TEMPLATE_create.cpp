@@ -3,9 +3,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/assets/Assets.h"
+#include "platform/core/Busy.h"
 #include "platform/core/Error.h"
 #include "platform/core/Number.h"
 #include "platform/display/Bitmap.h"
@@ -31,6 +33,19 @@ namespace {
 
 thread_local int nestingDepth = 0;
 thread_local String layoutFile;
+
+// The running pass's count of pixels, and its index of children by name.
+struct PassCount {
+    bool open = false;
+    bool measuring = false;
+    int64_t pixels = 0;
+    int objects = 0;
+    int64_t text = 0;
+    std::unordered_map<const plat::Sprite*,
+                       std::unordered_map<String, std::shared_ptr<plat::DisplayObject>>>
+        children;
+};
+thread_local PassCount passCount;
 
 // " in data/x.xml" where a layout file is being read, else nothing.
 String inFile() { return layoutFile.empty() ? String() : u" in " + layoutFile; }
@@ -122,27 +137,28 @@ std::shared_ptr<plat::DisplayObject> createImg(const pugi::xml_node& element, co
     const int32_t height = heightText ? plat::parseInt(*heightText) : 100;
 
     TEMPLATE::checkCanvas(width, height, name);
+    const auto src = TEMPLATE::attribute(element, "src");
+    const bool fixed = TEMPLATE::attribute(element, "fixed").has_value();
+    if (src && !fixed) {
+        // Shows the cached picture itself, shared with its other users; a missing one leaves
+        // the bitmap empty. No canvas is kept, so none is made.
+        return std::make_shared<plat::Bitmap>(plat::Assets::getBitmapData(*src));
+    }
+    TEMPLATE::take(static_cast<double>(width) * height, "img", name);
     auto canvas = std::make_shared<plat::BitmapData>(width, height, true, fill);
     auto bitmap = std::make_shared<plat::Bitmap>(canvas);
-    const auto src = TEMPLATE::attribute(element, "src");
     if (!src) return bitmap;
 
+    // "fixed": the picture is scaled to the canvas; without a picture there is no scale.
     auto picture = plat::Assets::getBitmapData(*src);
-    if (TEMPLATE::attribute(element, "fixed")) {
-        // The canvas is scaled to the picture's size: without a picture there is no scale.
-        if (!picture || picture->width() <= 0 || picture->height() <= 0) {
-            throw plat::Error(u"img " + quoted(name) + inFile() +
-                              u": \"fixed\" needs the picture " + quoted(*src) +
-                              u", which could not be read");
-        }
-        plat::Matrix matrix;
-        matrix.scale(static_cast<double>(width) / picture->width(),
-                     static_cast<double>(height) / picture->height());
-        canvas->draw(*picture, matrix, std::nullopt, plat::BlendMode::NORMAL, std::nullopt, false);
-    } else {
-        // Shares the cached picture itself; a missing one leaves the bitmap empty.
-        bitmap->setBitmapData(picture);
+    if (!picture || picture->width() <= 0 || picture->height() <= 0) {
+        throw plat::Error(u"img " + quoted(name) + inFile() + u": \"fixed\" needs the picture " +
+                          quoted(*src) + u", which could not be read");
     }
+    plat::Matrix matrix;
+    matrix.scale(static_cast<double>(width) / picture->width(),
+                 static_cast<double>(height) / picture->height());
+    canvas->draw(*picture, matrix, std::nullopt, plat::BlendMode::NORMAL, std::nullopt, false);
     return bitmap;
 }
 
@@ -162,12 +178,17 @@ std::shared_ptr<plat::DisplayObject> createText(const pugi::xml_node& element, c
         field->setStyleSheet(sheet);
     }
     if (const auto file = TEMPLATE::attribute(element, "file")) {
-        field->setText(plat::Assets::getText(*file).value_or(u""));
+        const String text = plat::Assets::getText(*file).value_or(u"");
+        TEMPLATE::takeText(text.size(), "text", name);
+        field->setText(text);
     }
     if (const auto label = TEMPLATE::attribute(element, "label")) {
         plat::setField(*field, u"label", plat::Dynamic(*label));
     }
-    if (const auto text = TEMPLATE::attribute(element, "text")) field->setText(*text);
+    if (const auto text = TEMPLATE::attribute(element, "text")) {
+        TEMPLATE::takeText(text->size(), "text", name);
+        field->setText(*text);
+    }
     if (const auto border = TEMPLATE::attribute(element, "bordercolor")) {
         field->setBorder(true);
         field->setBorderColor(
@@ -200,13 +221,10 @@ std::shared_ptr<plat::DisplayObject> createButton(const pugi::xml_node& element,
                        plat::ButtonState::DISABLED}) {
         button->setTextFormatForState(state, ETC::getDefTextFormat());
     }
-    if (const auto label = TEMPLATE::attribute(element, "label")) {
-        button->setText(*label);
-    } else if (const auto text = TEMPLATE::attribute(element, "text")) {
-        button->setText(*text);
-    } else {
-        button->setText(name);
-    }
+    const String text = TEMPLATE::attribute(element, "label")
+                            .value_or(TEMPLATE::attribute(element, "text").value_or(name));
+    TEMPLATE::takeText(text.size(), "button", name);
+    button->setText(text);
     return button;
 }
 
@@ -314,11 +332,10 @@ std::vector<String> rescanned(const String& value) {
 
 }  // namespace
 
-void TEMPLATE::checkCanvas(double width, double height, const String& name, double scale) {
-    const double grown = scale > 1 ? scale : 1;
+void TEMPLATE::checkCanvas(double width, double height, const String& name) {
     if (width >= 0 && height >= 0 &&
-        plat::BitmapData::sizeAllowed(static_cast<int64_t>(width / grown),
-                                      static_cast<int64_t>(height / grown)))
+        plat::BitmapData::sizeAllowed(static_cast<int64_t>(std::min(width, 1e18)),
+                                      static_cast<int64_t>(std::min(height, 1e18))))
         return;
     const String size =
         number(static_cast<long long>(width)) + u" x " + number(static_cast<long long>(height));
@@ -329,12 +346,79 @@ void TEMPLATE::checkCanvas(double width, double height, const String& name, doub
                       u" pixels is larger than a picture may be");
 }
 
+void TEMPLATE::take(double pixels, const char* kind, const String& name) {
+    // Saturates: a text field may be given any size, NaN counts as nothing.
+    constexpr double most = double(maxLayoutPixels) * 4;
+    const int64_t add = pixels > 0 ? static_cast<int64_t>(std::min(pixels, most)) : 0;
+    int64_t alone = 0;
+    int64_t& total = passCount.open ? passCount.pixels : alone;
+    total = std::min<int64_t>(total + add, static_cast<int64_t>(most));
+    if (total <= maxLayoutPixels || (passCount.open && passCount.measuring)) return;
+    throw plat::Error(plat::fromUtf8(kind) + u" " + quoted(name) + inFile() +
+                      u": the layout's canvases and fields come to more than " +
+                      number(maxLayoutPixels) + u" pixels (" + number(maxLayoutPixels * 4 >> 20) +
+                      u" MiB)");
+}
+
+void TEMPLATE::countObject(const char* kind, const String& name) {
+    if (!passCount.open || ++passCount.objects <= maxLayoutObjects) return;
+    throw plat::Error(plat::fromUtf8(kind) + u" " + quoted(name) + inFile() +
+                      u": the layout makes more than " + number(maxLayoutObjects) + u" objects");
+}
+
+void TEMPLATE::takeText(std::size_t units, const char* kind, const String& name) {
+    int64_t alone = 0;
+    int64_t& total = passCount.open ? passCount.text : alone;
+    total = std::min<int64_t>(total + static_cast<int64_t>(std::min<std::size_t>(units, 1 << 30)),
+                              maxLayoutText + 1);
+    if (total <= maxLayoutText) return;
+    throw plat::Error(plat::fromUtf8(kind) + u" " + quoted(name) + inFile() +
+                      u": the layout's fields and buttons hold more than " + number(maxLayoutText) +
+                      u" characters");
+}
+
+TEMPLATE::Tally::Tally(bool measuring) : opened_(!passCount.open) {
+    if (!opened_) return;
+    passCount.open = true;
+    passCount.measuring = measuring;
+    passCount.pixels = 0;
+    passCount.objects = 0;
+    passCount.text = 0;
+}
+
+TEMPLATE::Tally::~Tally() {
+    if (!opened_) return;
+    passCount.open = false;
+    passCount.measuring = false;
+    passCount.children.clear();
+}
+
+int64_t TEMPLATE::Tally::pixels() { return passCount.pixels; }
+
+bool TEMPLATE::Tally::measuring() { return passCount.open && passCount.measuring; }
+
+std::shared_ptr<plat::DisplayObject> TEMPLATE::Tally::child(plat::Sprite& container,
+                                                            const String& name) {
+    if (!passCount.open) return container.getChildByName(name);
+    auto [at, made] = passCount.children.try_emplace(&container);
+    auto& index = at->second;
+    if (made) {
+        // The first child of each name, as getChildByName finds it.
+        for (int i = 0; i < container.numChildren(); ++i) {
+            std::shared_ptr<plat::DisplayObject> c = container.getChildAt(i);
+            index.try_emplace(c->name(), std::move(c));
+        }
+    }
+    const auto found = index.find(name);
+    return found == index.end() ? nullptr : found->second;
+}
+
 String TEMPLATE::substitute(const String& text, const plat::Dynamic& item, const String& key,
                             const String& loopId) {
     const plat::RecordPtr fields = item.asRecord();
     // What a placeholder's name is replaced by: a field of the item first, then the key and
     // the loop's id; none for any other name.
-    std::map<String, String> values;
+    std::map<String, String, std::less<>> values;
     if (fields) {
         for (const auto& [n, v] : fields->fields())
             values.emplace(n, v.isNull() ? String() : v.toString());
@@ -379,32 +463,40 @@ String TEMPLATE::substitute(const String& text, const plat::Dynamic& item, const
     // there: where every placeholder so far was replaced, that is the scan's own place.
     std::size_t lowest = 0;
     std::size_t p = t.find(u"${");
+    // The first "}" at or after p, found again only once p passes it or the text changes: a
+    // long run of "${" before one far "}" is read once, not once for each of them.
+    std::size_t e = String::npos;
+    bool eKnown = false;
     while (p != String::npos && p >= 1) {
-        const std::size_t e = t.find(u'}', p);
-        if (e != String::npos) {
-            const String n = t.substr(p + 2, e - (p + 2));
-            const auto value = values.find(n);
-            if (value != values.end()) {
-                std::size_t& count = times[n];
-                if ((count > 0 && endless(n)) || count >= maxTimesOneName) {
-                    throw plat::Error(u"loop " + quoted(loopId) + inFile() + u", repetition " +
-                                      quoted(key) + u": the placeholder ${" + n +
-                                      u"} keeps coming back in its own value");
-                }
-                ++count;
-                lowest = findFast(t, u"${", lowest);
-                bool tooLong = false;
-                const std::size_t first =
-                    replaceAll(t, u"${" + n + u"}", value->second, lowest, maxLength, tooLong);
-                if (tooLong) {
-                    throw plat::Error(u"loop " + quoted(loopId) + inFile() + u", repetition " +
-                                      quoted(key) + u": filling ${" + n +
-                                      u"} makes the text longer than " + number(maxLength) +
-                                      u" characters");
-                }
-                // Only a "${" that the value's first unit completes can now start before it.
-                if (first == lowest && lowest > 0) --lowest;
+        if (!eKnown || e < p) {
+            e = t.find(u'}', p);
+            eKnown = true;
+        }
+        // No "}" from here on: the text changes only where one closes a placeholder.
+        if (e == String::npos) break;
+        const auto value = values.find(plat::StringView(t).substr(p + 2, e - (p + 2)));
+        if (value != values.end()) {
+            const String n = value->first;
+            eKnown = false;
+            std::size_t& count = times[n];
+            if ((count > 0 && endless(n)) || count >= maxTimesOneName) {
+                throw plat::Error(u"loop " + quoted(loopId) + inFile() + u", repetition " +
+                                  quoted(key) + u": the placeholder ${" + n +
+                                  u"} keeps coming back in its own value");
             }
+            ++count;
+            lowest = findFast(t, u"${", lowest);
+            bool tooLong = false;
+            const std::size_t first =
+                replaceAll(t, u"${" + n + u"}", value->second, lowest, maxLength, tooLong);
+            if (tooLong) {
+                throw plat::Error(u"loop " + quoted(loopId) + inFile() + u", repetition " +
+                                  quoted(key) + u": filling ${" + n +
+                                  u"} makes the text longer than " + number(maxLength) +
+                                  u" characters");
+            }
+            // Only a "${" that the value's first unit completes can now start before it.
+            if (first == lowest && lowest > 0) --lowest;
         }
         p = t.find(u"${", p + 2);
     }
@@ -428,10 +520,13 @@ void TEMPLATE::addStage2Xml(plat::Sprite& parent, const pugi::xml_node& element,
                             const std::optional<String>& namePrefix,
                             const std::optional<LoopData>& loopData) {
     Nesting nesting(element);
+    Tally tally;
     const String prefix = namePrefix.value_or(u"");
     double offset = 0;
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
+        // A layout of many thousand parts takes a while: a request to quit is answered.
+        plat::busy::poll();
         const String name = prefix + attribute(child, "name").value_or(u"");
         const std::string kind = child.name();
 
@@ -439,7 +534,12 @@ void TEMPLATE::addStage2Xml(plat::Sprite& parent, const pugi::xml_node& element,
         if (kind == "loop") {
             runLoop(parent, child, loopData);
             continue;
-        } else if (kind == "sprite") {
+        }
+        static constexpr const char* kinds[] = {"sprite",     "img",        "text",
+                                                "Vscrollbar", "Hscrollbar", "button"};
+        if (std::find(std::begin(kinds), std::end(kinds), kind) != std::end(kinds))
+            countObject(kind.c_str(), name);
+        if (kind == "sprite") {
             auto sprite = std::make_shared<plat::Sprite>();
             sprite->setName(name);
             // Prefixes do not accumulate: the children carry the sprite's "id" only.
@@ -458,6 +558,9 @@ void TEMPLATE::addStage2Xml(plat::Sprite& parent, const pugi::xml_node& element,
         } else {
             continue;
         }
+        // A text field or a control draws into a bitmap of its own size.
+        if (kind != "sprite" && kind != "img")
+            take(object->width() * object->height(), kind.c_str(), name);
         object->setName(name);
         object->setY(offset);
         offset += object->height();

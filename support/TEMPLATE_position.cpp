@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/Busy.h"
 #include "platform/core/Error.h"
 #include "platform/core/Number.h"
 #include "platform/display/Bitmap.h"
@@ -59,8 +60,14 @@ double requestedSize(const pugi::xml_node& element, const char* sub, const char*
 void resampleImg(plat::Bitmap& bitmap, double w, double h, double s, const String& name) {
     auto current = bitmap.bitmapData();
     if (!current) return;
-    if (w == -1) w = bitmap.width();
-    if (h == -1) h = bitmap.height();
+    // The layout's own size: one the element gives was scaled for the window, one it leaves
+    // to the bitmap was not. At a scale of nothing it cannot be told: the canvas is judged.
+    auto own = [s](double scaled, bool given) {
+        return given && s > 0 ? std::round(scaled / s) : floored(scaled);
+    };
+    const bool givenW = w != -1, givenH = h != -1;
+    if (!givenW) w = bitmap.width();
+    if (!givenH) h = bitmap.height();
     // What is scaled is the content as it was last drawn, by the layout or by the game, never
     // a copy that an earlier pass made of it: a window shrunk and grown back shows the
     // pictures as they were. Before anything draws into a bitmap it is its own content.
@@ -73,7 +80,7 @@ void resampleImg(plat::Bitmap& bitmap, double w, double h, double s, const Strin
     // A negative or oversized canvas is the layout's fault and is named as such; one that
     // rounds to nothing gets 1 x 1, since a canvas of no pixels could never be scaled back up
     // (a tiny window).
-    TEMPLATE::checkCanvas(floored(w), floored(h), name, s);
+    TEMPLATE::checkCanvas(own(w, givenW), own(h, givenH), name);
     const double fw = std::max(1.0, floored(w));
     const double fh = std::max(1.0, floored(h));
     // Past the side limit only through the window's scale (the layout's own size passed the
@@ -82,6 +89,9 @@ void resampleImg(plat::Bitmap& bitmap, double w, double h, double s, const Strin
     const bool cut = fw > side || fh > side;
     const int cw = static_cast<int>(std::min(fw, side));
     const int ch = static_cast<int>(std::min(fh, side));
+    // Whether the canvas is new or kept, the object shows one of this size after the pass.
+    TEMPLATE::take(static_cast<double>(cw) * ch, "img", name);
+    if (TEMPLATE::Tally::measuring()) return;
     // Drawing the content 1:1 into a clear canvas of its own size gives back the same pixels:
     // where it is that size, has an alpha channel as the canvas would, and nothing else holds
     // it (one shared with the asset library must not become the one drawn into later), it is
@@ -112,6 +122,14 @@ void resampleImg(plat::Bitmap& bitmap, double w, double h, double s, const Strin
     bitmap.setBitmapData(canvas);
 }
 
+// The pixels of a text field or control sized to w x h, -1 keeping a side as it is; nothing
+// for a bitmap (sizing scales it) or a sprite (its parts count for themselves).
+double drawnPixels(const plat::DisplayObject& object, double w, double h) {
+    if (dynamic_cast<const plat::Bitmap*>(&object) || dynamic_cast<const plat::Sprite*>(&object))
+        return 0;
+    return (w == -1 ? object.width() : w) * (h == -1 ? object.height() : h);
+}
+
 void formatText(plat::TextField& field, const pugi::xml_node& element, double w, double h,
                 double s) {
     plat::TextFormat format = field.getTextFormat();
@@ -132,6 +150,7 @@ void formatText(plat::TextField& field, const pugi::xml_node& element, double w,
     } else if (has(element, "wardwrap")) {
         field.setWordWrap(true);
     }
+    TEMPLATE::take(field.width() * field.height(), "text", field.name());
 }
 
 }  // namespace
@@ -149,6 +168,15 @@ plat::Point TEMPLATE::posStage(plat::Sprite* container, const String& layoutName
                         originY.value_or(0), scale.value_or(1), loopData);
 }
 
+int64_t TEMPLATE::posStagePixels(plat::Sprite* container, const String& layoutName,
+                                 const std::optional<String>& namePrefix,
+                                 std::optional<double> baseWidth, std::optional<double> baseHeight,
+                                 double scale, const std::optional<LoopData>& loopData) {
+    Tally tally(true);
+    posStage(container, layoutName, namePrefix, baseWidth, baseHeight, 0.0, 0.0, scale, loopData);
+    return Tally::pixels();
+}
+
 plat::Point TEMPLATE::posStage2Xml(plat::Sprite* container, const pugi::xml_node& element,
                                    const std::optional<String>& namePrefix,
                                    std::optional<double> baseWidth,
@@ -164,9 +192,13 @@ plat::Point TEMPLATE::posStage2Xml(plat::Sprite* container, const pugi::xml_node
     std::shared_ptr<plat::DisplayObject> previous;
     if (!container) return {runX, runY};
     Nesting nesting(element);
+    Tally tally;
+    const bool measuring = Tally::measuring();
 
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
+        // A layout of many thousand parts takes a while: a request to quit is answered.
+        plat::busy::poll();
         const String name = prefix + attribute(child, "name").value_or(u"");
         const std::string kind = child.name();
 
@@ -191,7 +223,21 @@ plat::Point TEMPLATE::posStage2Xml(plat::Sprite* container, const pugi::xml_node
         const double w = requestedSize(child, "width_sub", "width_par", "width", baseWidth, s);
         const double h = requestedSize(child, "height_sub", "height_par", "height", baseHeight, s);
 
-        const std::shared_ptr<plat::DisplayObject> object = container->getChildByName(name);
+        const std::shared_ptr<plat::DisplayObject> object = Tally::child(*container, name);
+        if (measuring && kind != "sprite" && kind != "img") {
+            // What the kind step below would count, without giving the sizes.
+            if (kind == "button") {
+                if (auto button = std::dynamic_pointer_cast<plat::Button>(object))
+                    take((w == -1 ? 24 * labelLength(*button) + 10 : w) * (h == -1 ? 34 : h),
+                         kind.c_str(), name);
+            } else if (kind == "text") {
+                if (std::dynamic_pointer_cast<plat::TextField>(object))
+                    take(drawnPixels(*object, w, h), kind.c_str(), name);
+            } else if (object) {
+                take(drawnPixels(*object, w, h), kind.c_str(), name);
+            }
+            continue;
+        }
         if (kind == "sprite") {
             if (auto sprite = std::dynamic_pointer_cast<plat::Sprite>(object)) {
                 // From this call's origin; the outer prefix is not carried.
@@ -209,17 +255,21 @@ plat::Point TEMPLATE::posStage2Xml(plat::Sprite* container, const pugi::xml_node
         } else if (kind == "button") {
             if (auto button = std::dynamic_pointer_cast<plat::Button>(object)) {
                 // Estimates in pixels, not scaled.
-                button->setWidth(w == -1 ? 24 * labelLength(*button) + 10 : w);
-                button->setHeight(h == -1 ? 34 : h);
+                const double bw = w == -1 ? 24 * labelLength(*button) + 10 : w;
+                const double bh = h == -1 ? 34 : h;
+                take(bw * bh, kind.c_str(), name);
+                button->setWidth(bw);
+                button->setHeight(bh);
             }
         } else if (object) {
+            take(drawnPixels(*object, w, h), kind.c_str(), name);
             if (w != -1) object->setWidth(w);
             if (h != -1) object->setHeight(h);
         }
 
         // Placed whatever its kind; the kind steps add and remove no children here.
         const std::shared_ptr<plat::DisplayObject>& placed = object;
-        if (!placed) continue;
+        if (!placed || measuring) continue;
         if (has(child, "visible")) placed->setVisible(true);
         const plat::Point next = possingChild(child, placed.get(), previous.get(), runX, runY,
                                               spacingX, spacingY, baseWidth, baseHeight, s);

@@ -3,7 +3,9 @@
 //
 // Input: the layout text up to the first NUL. After it: three bytes for the base width,
 // height and scale, then loop data, one line each: "#key" starts a repetition of the loop
-// "l", "name=value" adds a field to the current one.
+// "l", "name=value" adds a field to the current one, and "name*count=value" one holding the
+// value count times over: as values go into a repetition unescaped, a small input can make
+// a layout of as many objects and pixels as a layout may hold, and more.
 #include <memory>
 
 #include "fuzz/entries/Entries.h"
@@ -12,6 +14,7 @@
 #include "platform/assets/Assets.h"
 #include "platform/core/Dynamic.h"
 #include "platform/core/Error.h"
+#include "platform/core/Number.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/Sprite.h"
 #include "platform/text/Font.h"
@@ -56,6 +59,8 @@ void installLibrary() {
         u"BIZ UDPMincho", plat::fromUtf8(root.string()) + u"/" + kFontId));
 }
 
+constexpr size_t kMaxRepeated = 1'100'000;
+
 velmo::etc::LoopData loopData(const String& lines) {
     auto repetitions = std::make_shared<plat::Record>();
     plat::RecordPtr item;
@@ -69,7 +74,16 @@ velmo::etc::LoopData loopData(const String& lines) {
             item = std::make_shared<plat::Record>();
             repetitions->set(line.substr(1), item);
         } else if (const size_t eq = line.find(u'='); item && eq != String::npos) {
-            item->set(line.substr(0, eq), line.substr(eq + 1));
+            String name = line.substr(0, eq);
+            const String value = line.substr(eq + 1);
+            String field = value;
+            if (const size_t star = name.rfind(u'*'); star != String::npos && !value.empty()) {
+                const int32_t count = plat::parseInt(name.substr(star + 1));
+                name.resize(star);
+                // Up to the length a repetition's text may reach, and a little past it.
+                for (int32_t i = 1; i < count && field.size() <= kMaxRepeated; ++i) field += value;
+            }
+            item->set(name, field);
         }
     }
     return {{u"l", repetitions}};

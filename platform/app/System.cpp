@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -141,6 +143,24 @@ void applyOption(Record& window, const std::string& arg) {
     }
 }
 
+// A window larger than maxWindowPixels starts at the largest size of its proportions that
+// holds, said in one line. Each side only shrinks, so it stays within its own range.
+void limitArea(Record& window) {
+    const Dynamic width = window.get(u"width"), height = window.get(u"height");
+    if (!width.isNumber() || !height.isNumber()) return;
+    const int64_t w = width.asInt(), h = height.asInt();
+    if (w <= 0 || h <= 0 || w * h <= maxWindowPixels) return;
+    const double k = std::sqrt(static_cast<double>(maxWindowPixels) / static_cast<double>(w * h));
+    int64_t fw = std::max<int64_t>(1, static_cast<int64_t>(w * k));
+    int64_t fh = std::max<int64_t>(1, static_cast<int64_t>(h * k));
+    while (fw * fh > maxWindowPixels) (fw >= fh ? fw : fh) -= 1;
+    std::cerr << "window options: a window of " << w << " x " << h << " pixels is more than the "
+              << maxWindowPixels << " a window may have; it starts at " << fw << " x " << fh
+              << "\n";
+    window.set(u"width", static_cast<int>(fw));
+    window.set(u"height", static_cast<int>(fh));
+}
+
 }  // namespace
 
 String applicationDirectory() {
@@ -168,6 +188,7 @@ void parseArguments(Record& windowAttributes, int argc, char** argv) {
                       << "\": not a window option (--window-<name>=<value>); ignored\n";
         }
     }
+    limitArea(windowAttributes);
 }
 
 void parseArguments(Record& windowAttributes) {

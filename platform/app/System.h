@@ -1,6 +1,7 @@
 #pragma once
 // Process-level services: the executable's folder, the command line and its window options,
 // and the exit.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,13 @@ void setCommandLine(int argc, char** argv);
 // unknown attribute, a value of the wrong type or one outside its range is named on stderr
 // and left out, and so is an argument that is no option at all (no leading "-"); other
 // options are left to whoever reads them.
+// A width and height that make more than maxWindowPixels are named on stderr too, and become
+// the largest size of the same proportions that holds.
 void parseArguments(Record& windowAttributes, int argc, char** argv);
+
+// The most pixels a window may start with: the window's surface holds 4 bytes a pixel, and
+// 2^25 pixels (128 MiB) are as many as a picture may have; 8K (7680 x 4320) fits.
+constexpr int64_t maxWindowPixels = int64_t(1) << 25;
 // The same with the command line given to setCommandLine.
 void parseArguments(Record& windowAttributes);
 

@@ -266,11 +266,22 @@ AssetLibrary::AssetLibrary(std::vector<Entry> entries, String rootPath, String s
 
 bool AssetLibrary::exists(const String& id) const { return byId_.count(id) != 0; }
 
+void AssetLibrary::reportAsset(const std::function<std::string()>& line) const {
+    if (assetReports_ > kMaxAssetReports) return;
+    if (++assetReports_ > kMaxAssetReports)
+        report("more assets cannot be given; after " + std::to_string(kMaxAssetReports) +
+               ", the rest are not named");
+    else
+        report(line());
+}
+
 const AssetLibrary::Entry* AssetLibrary::known(const String& id) const {
     const Entry* e = entry(id);
     if (!e) {
-        report("no asset \"" + named(id) + "\" in " +
-               (source_.empty() ? std::string("the library") : named(source_)));
+        reportAsset([&] {
+            return "no asset \"" + named(id) + "\" in " +
+                   (source_.empty() ? std::string("the library") : named(source_));
+        });
     }
     return e;
 }
@@ -294,7 +305,8 @@ std::optional<std::string> AssetLibrary::readFile(const String& id, const Entry*
     if (!e) return std::nullopt;
     const FileToRead f = fileOf(*e, maxBytes);
     FileRead read = readRegularFile(f.file, f.maxBytes, f.confinedTo);
-    if (!read.bytes) report(notRead("\"" + named(id) + "\" from", f.file, read));
+    if (!read.bytes)
+        reportAsset([&] { return notRead("\"" + named(id) + "\" from", f.file, read); });
     return std::move(read.bytes);
 }
 
@@ -335,7 +347,7 @@ std::shared_ptr<BitmapData> AssetLibrary::loadPicture(const String& id, bool sha
     FileRead found;
     OpenFile file = openRegularFile(f.file, f.maxBytes, f.confinedTo, found);
     if (!file) {
-        report(notRead("\"" + named(id) + "\" from", f.file, found));
+        reportAsset([&] { return notRead("\"" + named(id) + "\" from", f.file, found); });
         if (shared) unreadPictures_.insert(f.file);
         return nullptr;
     }
@@ -348,7 +360,7 @@ std::shared_ptr<BitmapData> AssetLibrary::loadPicture(const String& id, bool sha
     if (!picture) {
         FileRead read = file.readAll();
         if (!read.bytes) {
-            report(notRead("\"" + named(id) + "\" from", f.file, read));
+            reportAsset([&] { return notRead("\"" + named(id) + "\" from", f.file, read); });
         } else {
             // A large picture takes a while: the application answers a request to quit meanwhile.
             picture = BitmapData::fromBytes(*read.bytes, [] {
@@ -356,8 +368,10 @@ std::shared_ptr<BitmapData> AssetLibrary::loadPicture(const String& id, bool sha
                 return false;
             });
             if (!picture)
-                report("\"" + named(id) +
-                       "\" is not a picture that can be decoded: " + named(f.file));
+                reportAsset([&] {
+                    return "\"" + named(id) +
+                           "\" is not a picture that can be decoded: " + named(f.file);
+                });
         }
     }
     if (shared) pictures_[file.id()] = picture;
@@ -382,14 +396,18 @@ std::shared_ptr<Font> AssetLibrary::loadFont(const String& id) {
         const std::string file = u8(rootPath_ + e->path);
         auto made = ClassRegistry::create(e->className);
         if (!made) {
-            report("\"" + named(id) + "\" names the unknown class " + named(e->className) + " (" +
-                   named(file) + ")");
+            reportAsset([&] {
+                return "\"" + named(id) + "\" names the unknown class " + named(e->className) +
+                       " (" + named(file) + ")";
+            });
             return nullptr;
         }
         if (auto* f = std::any_cast<std::shared_ptr<Font>>(&*made)) font = *f;
         if (!font) {
-            report("\"" + named(id) + "\": the class " + named(e->className) +
-                   " does not make a font (" + named(file) + ")");
+            reportAsset([&] {
+                return "\"" + named(id) + "\": the class " + named(e->className) +
+                       " does not make a font (" + named(file) + ")";
+            });
             return nullptr;
         }
     } else {
@@ -409,7 +427,7 @@ OpenFile AssetLibrary::openFile(const String& id) {
     FileRead found;
     OpenFile file = openRegularFile(f.file, f.maxBytes, f.confinedTo, found);
     if (!file && refusalsReported_.insert(id).second)
-        report(notRead("\"" + named(id) + "\" from", f.file, found));
+        reportAsset([&] { return notRead("\"" + named(id) + "\" from", f.file, found); });
     return file;
 }
 

@@ -14,12 +14,14 @@
 // Every failure gives no value and one line on stderr naming the id and the file (each cut to
 // a readable length); a picture that cannot be read or decoded is remembered as such, so it is
 // reported once, with the first id that names its file.
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/File.h"
@@ -139,11 +141,19 @@ class AssetLibrary {
     String rootPath_;
     String source_;
     std::string confinedTo_;  // real path of the folder files must lie in; empty: anywhere
-    std::map<String, std::shared_ptr<BitmapData>> bitmaps_;   // by id; null: failed
+    // By id; null: failed. Hashed: a script may name many thousand pictures.
+    std::unordered_map<String, std::shared_ptr<BitmapData>> bitmaps_;
     std::map<FileId, std::shared_ptr<BitmapData>> pictures_;  // by file; null: not decoded
     std::set<std::string> unreadPictures_;           // paths of pictures that could not be opened
     std::map<String, std::shared_ptr<Font>> fonts_;  // by id; null: failed
     std::set<String> refusalsReported_;              // ids whose file openFile refused
+    // One line for an asset the library cannot give; past kMaxAssetReports lines, one more
+    // says the rest go unnamed, and then nothing: a script that names thousands of missing
+    // pictures would otherwise spend its time writing them out. The line is made only to be
+    // written.
+    void reportAsset(const std::function<std::string()>& line) const;
+    static constexpr int kMaxAssetReports = 100;
+    mutable int assetReports_ = 0;
     std::weak_ptr<PictureSource> picturesAhead_;
 };
 

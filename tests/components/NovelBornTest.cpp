@@ -288,6 +288,32 @@ TEST(NovelBornNextFile, AppendedFromTheTagCallback) {
     EXPECT_EQ(late.nb.allBlocks.size(), 2u);
 }
 
+// An event holds at most maxEventUnits of text, each script counting one unit more than its
+// length: an append that would pass it appends nothing and says so, and a new event counts
+// afresh.
+TEST(NovelBornNextFile, AnEventHoldsABoundedText) {
+    constexpr size_t max = NovelBorn::maxEventUnits;
+    const String half(max / 2 - 4, u'a');
+    Recorder r;
+    r.nb.start(u"A");
+    EXPECT_EQ(r.nb.eventUnits(), 2u);
+    EXPECT_TRUE(r.nb.add_nextFile(half));
+    EXPECT_TRUE(r.nb.add_nextFile(half));
+    EXPECT_EQ(r.nb.eventUnits(), max - 4);
+    EXPECT_FALSE(r.nb.add_nextFile(String(4, u'b'))) << "one unit too many";
+    EXPECT_TRUE(r.nb.add_nextFile(String(3, u'c')));
+    EXPECT_EQ(r.nb.eventUnits(), max);
+    EXPECT_FALSE(r.nb.add_nextFile(std::nullopt)) << "even an empty script counts";
+    EXPECT_FALSE(r.nb.add_nextFile(u""));
+    EXPECT_EQ(r.nb.allBlocks.size(), 4u);
+    EXPECT_EQ(r.nb.allBlocks[3].front(), u'c');
+
+    r.nb.start(u"B");
+    EXPECT_EQ(r.nb.eventUnits(), 2u);
+    EXPECT_TRUE(r.nb.add_nextFile(half));
+    EXPECT_EQ(r.nb.allBlocks.size(), 2u);
+}
+
 TEST(NovelBornBacklog, TagLinesStrippedByThePattern) {
     struct Case {
         String page;

@@ -152,6 +152,36 @@ TEST_F(EventFlowTest, EndingAppendsTheEndScript) {
     EXPECT_EQ(backlog(), std::vector<String>{u"story"});
 }
 
+// Each ">ending" appends the ending again, up to what an event may hold: then one line on
+// stderr names the event's script and the ending, the further ">ending" lines are left out
+// unread, and the event plays what it holds. The next event may append it again.
+TEST_F(EventFlowTest, AnEndingThatWouldOverfillTheEventIsLeftOutAndNamedOnce) {
+    // A third of what an event may hold, less a little: the opening takes two copies.
+    const size_t third = velmo::game::NovelBorn::maxEventUnits / 3 - 10;
+    std::string ending = "the end\r\r" + std::string(third - 9, 'x');
+    std::string opening;
+    for (int i = 0; i < 200; ++i) opening += ">ending\r";
+    files["data/event/opn.dat"] = opening + "story";
+    files["data/event/end.dat"] = ending;
+    files["data/event/0_0.dat"] = ">ending\rzero";
+    ::testing::internal::CaptureStderr();
+    boot();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err,
+              "data/event/opn.dat: \">ending\" left out: with data/event/end.dat once more the "
+              "event would hold more than 8388608 characters\n");
+    EXPECT_LE(game->myNovel.eventUnits(), velmo::game::NovelBorn::maxEventUnits);
+    EXPECT_EQ(game->myNovel.allBlocks.size(), 5u) << "the opening and two endings of two pages";
+    clickBox();  // "story" at once
+    clickBox();
+    EXPECT_EQ(backlog().back(), u"the end");
+    EXPECT_EQ(game->stageF, STAGE_FLAG::event);
+
+    // The next event counts afresh.
+    game->startNovel(u"0_0");
+    EXPECT_EQ(game->myNovel.allBlocks.size(), 3u);
+}
+
 TEST_F(EventFlowTest, UnlistedTagsDoNothing) {
     files["data/event/opn.dat"] = ">next>0_0\r>text_box>false";
     boot();

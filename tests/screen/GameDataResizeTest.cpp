@@ -131,29 +131,37 @@ TEST_F(GameData, DrawingAfterAResizeIsWhatTheNextResizeScales) {
 }
 
 // Windows far beyond the base size run the game's own layouts, in both orientations, and
-// say nothing on stderr.
+// say nothing on stderr. Up to 3840 x 2160 and beyond the screen is drawn at the window's
+// own scale; past what a layout may take, at the largest scale it holds, enlarged.
 TEST_F(GameData, LargeWindowsRunTheGamesOwnLayouts) {
     ::testing::internal::CaptureStderr();
     ASSERT_NO_THROW(bootGame(7200, 4800));
     settle();
     struct Case {
         int w, h;
-        int backW, backH;  // the background's canvas
+        double windowScale;
+        int backW, backH;  // the background's canvas at the window's scale
+        bool ownScale;     // drawn at it
     };
     const Case cases[] = {
-        {7200, 4800, 7200, 4800},  // landscape, scale 6
-        {3600, 3700, 7200, 4800},  // portrait, scale 6: the background is twice the width
-        {4320, 7680, 8640, 5760},  // portrait 8K, scale 7.2
-        {1200, 800, 1200, 800},
+        {7200, 4800, 6, 7200, 4800, false},    // landscape
+        {3600, 3700, 6, 7200, 4800, false},    // portrait: the background is twice the width
+        {4320, 7680, 7.2, 8640, 5760, false},  // portrait 8K
+        {3840, 2160, 2.7, 3240, 2160, true},   // landscape 4K
+        {2160, 3840, 3.6, 4320, 2880, true},   // portrait 4K
+        {3840, 2400, 3, 3600, 2400, true},    {1200, 800, 1, 1200, 800, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         ASSERT_NO_THROW(stage->setSize(c.w, c.h));
         const auto back = game->stage_back->bitmapData();
-        EXPECT_EQ(back->width(), c.backW);
-        EXPECT_EQ(back->height(), c.backH);
+        EXPECT_EQ(game->screen_scale == c.windowScale, c.ownScale) << game->screen_scale;
+        EXPECT_DOUBLE_EQ(game->screen_scale * game->stageSp->scaleX(), c.windowScale);
+        const double s = game->screen_scale / c.windowScale;
+        EXPECT_EQ(back->width(), int(c.backW * s + 1e-9));
+        EXPECT_EQ(back->height(), int(c.backH * s + 1e-9));
         // The street picture drawn at the start, re-sampled into the new size.
-        EXPECT_EQ(back->getPixel32(c.backW / 2, c.backH / 2) >> 24, 0xFFu);
+        EXPECT_EQ(back->getPixel32(back->width() / 2, back->height() / 2) >> 24, 0xFFu);
         for (int i = 0; i < 3; ++i) tick();
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");

@@ -1,6 +1,7 @@
 // Orientation and scale, and a layout that lacks parts.
 #include <gtest/gtest.h>
 
+#include "support/TEMPLATE.h"
 #include "tests/screen/ScreenFixture.h"
 
 using namespace screen_test;
@@ -79,6 +80,48 @@ TEST_F(ScreenTest, ATinyWindowDoesNotCollapseTheLayout) {
     stage->setSize(1200, 800);
     EXPECT_EQ(game->image_eventText->bitmapData()->width(), 1100);
     EXPECT_EQ(game->image->bitmapData()->width(), 1200);
+}
+
+// A window too large for what a layout may take: the screen is drawn at the largest scale the
+// budget holds, about, and enlarged to the window, placed and centred as at the window's own
+// scale; the grid's and the backlog's metrics follow the scale it is drawn at. Once the window
+// is back within the budget the rules for scale hold exactly again.
+TEST_F(ScreenTest, AWindowTooLargeForTheLayoutIsDrawnSmallerAndEnlarged) {
+    boot();
+    for (auto [w, h] : {std::pair{7200, 4800}, {4800, 7200}, {16384, 16384}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        stage->setSize(w, h);
+        const bool portrait = w < h;
+        const String layout = portrait ? u"stage_tate" : u"stage_yoko";
+        const double windowScale = portrait ? w / 600.0 : h / 800.0;
+        const double s = game->screen_scale;
+        auto pixels = [&](double scale) {
+            return velmo::etc::TEMPLATE::posStagePixels(game->stageSp.get(), layout, String(),
+                                                        game->use_stage.width, 800, scale);
+        };
+        EXPECT_LE(pixels(s), velmo::etc::TEMPLATE::maxLayoutPixels);
+        EXPECT_GT(pixels(s * 1.01), velmo::etc::TEMPLATE::maxLayoutPixels);
+        EXPECT_DOUBLE_EQ(game->stageSp->scaleX() * s, windowScale);
+        EXPECT_DOUBLE_EQ(game->stageSp->scaleY() * s, windowScale);
+        EXPECT_DOUBLE_EQ(game->stageSp->x(), (w - game->use_stage.width * windowScale) * 0.5);
+        EXPECT_DOUBLE_EQ(game->stageSp->y(), (h - 800 * windowScale) * 0.5);
+        EXPECT_EQ(game->image->bitmapData()->width(), int(game->use_stage.width * s));
+        EXPECT_EQ(game->use_font.size, int(24 * s));
+        EXPECT_EQ(game->use_log_font_size, int((portrait ? 16 : 22) * s));
+        // On screen the background spans the layout's width at the window's scale.
+        const plat::Rectangle back = game->stage_back->getBounds(stage.get());
+        EXPECT_NEAR(back.width, game->use_stage.width * windowScale, windowScale / s);
+        // And the text box takes the clicks where it shows.
+        const double boxX = portrait ? 20 + 280 : 50 + 550, boxY = portrait ? 380 + 200 : 500 + 140;
+        plat::DisplayObject* hit = stage->objectUnderPoint(game->stageSp->x() + boxX * windowScale,
+                                                           game->stageSp->y() + boxY * windowScale);
+        EXPECT_EQ(hit, game->event_box.get());
+    }
+    stage->setSize(1920, 1080);
+    EXPECT_DOUBLE_EQ(game->screen_scale, 1.35);
+    EXPECT_EQ(game->stageSp->scaleX(), 1.0);
+    EXPECT_EQ(game->stageSp->scaleY(), 1.0);
+    EXPECT_EQ(game->image_eventText->bitmapData()->width(), 1485);
 }
 
 TEST_F(ScreenTest, EachOrientationPositionsItsOwnLayout) {

@@ -552,6 +552,114 @@ TEST_F(TemplateCreate, ImgCanvasesOutOfBoundsRaiseNamingLayoutAndElement) {
     EXPECT_EQ(named<plat::Bitmap>(u"fits")->bitmapData()->width(), 4096);
 }
 
+// One budget for everything a layout makes: canvases and the own size of fields and controls,
+// summed over the pass, nested sprites and loop repetitions included. What goes past it raises
+// naming the part and the file, and is not added; a picture shown as it is makes no canvas
+// and counts nothing. Each pass has its own count.
+TEST_F(TemplateCreate, ALayoutsPartsShareOneBudget) {
+    ASSERT_EQ(TEMPLATE::maxLayoutPixels, 3 * 4096 * 4096);
+    const std::string big = R"(<img color="0" width="4096" height="4096"/>)";
+    LoopData loops;
+    loops[u"l"] = Record::make({{u"a", Record::make({})},
+                                {u"b", Record::make({})},
+                                {u"c", Record::make({})},
+                                {u"d", Record::make({})}});
+    testsupport::Library()
+        .picture("data/img/p.png", *testsupport::solid(8, 8, 0xFF0000FF))
+        .text("data/full.xml", "<root>" + big + "<sprite>" + big + "</sprite>" + big +
+                                   R"(<img name="shared" src="data/img/p.png"/><sprite/></root>)")
+        .text("data/img.xml", "<root>" + big + "<sprite name=\"s\">" + big + big +
+                                  R"(<img name="last" width="1" height="1"/></sprite></root>)")
+        .text("data/text.xml",
+              "<root>" + big + big +
+                  R"(<img color="0" width="4096" height="4095"/><text name="t"/></root>)")
+        .text(
+            "data/loop.xml",
+            R"(<root><loop id="l"><img name="r" color="0" width="4096" height="4096"/></loop></root>)")
+        .text(
+            "data/many.xml", "<root>" +
+                                 [] {
+                                     std::string imgs;
+                                     for (int i = 0; i < 5034; ++i) imgs += R"(<img color="0"/>)";
+                                     return imgs;
+                                 }() +
+                                 "</root>")
+        .install();
+
+    EXPECT_EQ(errorOf([&] { TEMPLATE::addStage(parent, u"full"); }), "(no error)");
+    EXPECT_EQ(errorOf([&] { TEMPLATE::addStage(parent, u"full"); }), "(no error)")
+        << "a second pass counts afresh";
+    EXPECT_EQ(named<plat::Bitmap>(u"shared")->bitmapData(),
+              plat::Assets::getBitmapData(u"data/img/p.png"));
+
+    struct Case {
+        const char* layout;
+        const char* part;
+        int children;  // of parent, the part that raised not among them
+    } cases[] = {
+        {"img", "img \"last\"", 1},
+        {"text", "text \"t\"", 3},
+        {"loop", "img \"d_r\"", 3},
+        {"many", "img \"\"", 5033},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        while (parent.numChildren() > 0) parent.removeChildAt(0);
+        const std::string e = errorOf(
+            [&] { TEMPLATE::addStage(parent, plat::fromUtf8(c.layout), std::nullopt, loops); });
+        EXPECT_NE(e.find(c.part), std::string::npos) << e;
+        EXPECT_NE(e.find("data/" + std::string(c.layout) + ".xml"), std::string::npos) << e;
+        EXPECT_NE(e.find("50331648 pixels"), std::string::npos) << e;
+        EXPECT_EQ(parent.numChildren(), c.children);
+    }
+}
+
+// A pass makes at most maxLayoutObjects objects, sprites and those inside them included,
+// whatever their size; the one past it raises naming itself and the file, and is not made.
+TEST_F(TemplateCreate, APassMakesABoundedNumberOfObjects) {
+    std::string sprites;
+    for (int i = 1; i < TEMPLATE::maxLayoutObjects; ++i) sprites += "<sprite/>";
+    testsupport::Library()
+        .text("data/fits.xml", "<root><sprite name=\"s\">" + sprites + "</sprite></root>")
+        .text("data/over.xml",
+              "<root><sprite name=\"s\">" + sprites + "</sprite><button name=\"b\"/></root>")
+        .install();
+    TEMPLATE::addStage(parent, u"fits");
+    EXPECT_EQ(named<Sprite>(u"s")->numChildren(), TEMPLATE::maxLayoutObjects - 1);
+    while (parent.numChildren() > 0) parent.removeChildAt(0);
+    const std::string e = errorOf([&] { TEMPLATE::addStage(parent, u"over"); });
+    EXPECT_NE(e.find("button \"b\" in data/over.xml"), std::string::npos) << e;
+    EXPECT_NE(e.find("more than 10000 objects"), std::string::npos) << e;
+    EXPECT_EQ(parent.numChildren(), 1) << "what came before stays";
+}
+
+// The text a pass puts into its fields and buttons, from files and attributes, is bounded
+// as one text file is: what passes it raises naming the part and the file.
+TEST_F(TemplateCreate, TheTextAPassHoldsIsBounded) {
+    const std::string big(3670016, 'a');  // 3.5 Mi
+    auto layout = [&](const std::string& second) {
+        return R"(<root><text name="a" file="data/t.txt"/>)" + second + "</root>";
+    };
+    testsupport::Library()
+        .text("data/t.txt", big)
+        .text("data/fits.xml", layout(R"(<text text=")" + std::string(524288, 'x') + R"("/>)"))
+        .text("data/file.xml", layout(R"(<text name="b" file="data/t.txt"/>)"))
+        .text("data/text.xml",
+              layout(R"(<text name="b" text=")" + std::string(600000, 'x') + R"("/>)"))
+        .install();
+    EXPECT_EQ(errorOf([&] { TEMPLATE::addStage(parent, u"fits"); }), "(no error)");
+    EXPECT_EQ(named<plat::TextField>(u"a")->text().size(), big.size());
+    for (const char* name : {"file", "text"}) {
+        SCOPED_TRACE(name);
+        while (parent.numChildren() > 0) parent.removeChildAt(0);
+        const std::string e = errorOf([&] { TEMPLATE::addStage(parent, plat::fromUtf8(name)); });
+        EXPECT_NE(e.find("text \"b\" in data/" + std::string(name) + ".xml"), std::string::npos)
+            << e;
+        EXPECT_NE(e.find("hold more than 4194304 characters"), std::string::npos) << e;
+        EXPECT_EQ(parent.numChildren(), 1);
+    }
+}
+
 TEST_F(TemplateCreate, NestingUpToTheLimitWorks) {
     const int depth = TEMPLATE::maxNesting - 1;
     std::string xml = "<root>";

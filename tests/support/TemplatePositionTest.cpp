@@ -10,6 +10,7 @@
 #include "platform/geom/Matrix.h"
 #include "platform/text/TextField.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/HScrollBar.h"
 #include "support/TEMPLATE.h"
 #include "tests/support/TestAssets.h"
 
@@ -662,10 +663,11 @@ TEST_F(TemplatePosition, ASharedPictureStaysTheLibrarysAcrossPasses) {
     EXPECT_EQ(picture->encodePng(), pixels) << "the library's picture is untouched";
 }
 
-// A canvas scaled up for a large window answers to the side limit of a bitmap: the layout's
-// own size, at scale 1, answers to the picture budget as a picture file does. So the game's
-// 1200 x 800 background fits any window, a canvas past the side limit through the scale alone
-// is cut there with the picture at its scale, and what no window could need still raises.
+// A canvas scaled for the window answers to the side limit of a bitmap: the layout's own size,
+// at scale 1, answers to the picture budget as a picture file does, at any scale. So the
+// game's 1200 x 800 background fits any window, a canvas past the side limit through the scale
+// alone is cut there with the picture at its scale, and what no window could need raises at
+// every window size, a small one too.
 TEST_F(TemplatePosition, ImgCanvasesForLargeWindowsAreJudgedAtTheLayoutsSize) {
     struct Case {
         const char* what;
@@ -675,7 +677,9 @@ TEST_F(TemplatePosition, ImgCanvasesForLargeWindowsAreJudgedAtTheLayoutsSize) {
     } cases[] = {
         {"the background at scale 6", R"(width="1200" height="800")", 6, 7200, 4800},
         {"past the side limit, cut", R"(width="2000" height="10")", 10, 16384, 100},
-        {"below scale 1, as it comes", R"(width="20000" height="10")", 0.5, 10000, 5},
+        {"below scale 1, as it comes", R"(width="2000" height="10")", 0.5, 1000, 5},
+        {"over the side limit at scale 1, scaled down", R"(width="20000" height="10")", 0.5, 0, 0},
+        {"scaled to almost nothing", R"(width="16385" height="1")", 0.001, 0, 0},
         {"over the budget at scale 1", R"(width="8000" height="8000")", 6, 0, 0},
         {"over the side limit at scale 1", R"(width="16385" height="1")", 1, 0, 0},
         {"past the side limit even scaled down", R"(width="40000" height="10")", 0.5, 0, 0},
@@ -705,4 +709,74 @@ TEST_F(TemplatePosition, ImgCanvasesForLargeWindowsAreJudgedAtTheLayoutsSize) {
             EXPECT_EQ(bitmap->bitmapData()->encodePng(), expected.encodePng());
         }
     }
+}
+
+// The positioning pass counts what it makes, at the window's scale, against the layout's
+// budget: a canvas that would pass it raises before it is made, and the object keeps what it
+// showed. posStagePixels gives the same count and changes nothing, past the budget too.
+TEST_F(TemplatePosition, APassAndItsMeasureShareTheBudget) {
+    // Transparent: nothing to draw, so the canvases cost no time.
+    auto bitmap =
+        std::make_shared<plat::Bitmap>(std::make_shared<plat::BitmapData>(1200, 800, true, 0));
+    bitmap->setName(u"i");
+    container.addChild(bitmap);
+    auto field = std::make_shared<plat::TextField>();
+    field->setName(u"t");
+    container.addChild(field);
+    auto button = std::make_shared<plat::Button>(u"OK");
+    button->setName(u"b");
+    container.addChild(button);
+    auto bar = std::make_shared<plat::HScrollBar>(0.0, 0.0, 1.0);
+    bar->setName(u"h");
+    container.addChild(bar);
+    testsupport::Library()
+        .text("data/fit.xml", R"(<r><img name="i" width="1200" height="800" x="5"/>
+              <text name="t" width="100" height="20"/><button name="b"/><sprite name="none"/>
+              <Hscrollbar name="h" width="100" height="10"/></r>)")
+        .install();
+    auto measure = [&](double scale) {
+        return TEMPLATE::posStagePixels(&container, u"fit", std::nullopt, 1200, 800, scale);
+    };
+    auto pass = [&](double scale) {
+        return errorOf(
+            [&] { TEMPLATE::posStage(&container, u"fit", std::nullopt, 1200, 800, 0, 0, scale); });
+    };
+    // 8400 x 5600 + 700 x 140 + 58 x 34 (a button's own estimate, not scaled) + 700 x 70.
+    const auto before = bitmap->bitmapData();
+    EXPECT_EQ(measure(7), 8400 * 5600 + 700 * 140 + 58 * 34 + 700 * 70);
+    EXPECT_EQ(bitmap->bitmapData(), before);
+    EXPECT_EQ(bitmap->x(), 0);
+    EXPECT_EQ(field->width(), 100);
+    EXPECT_EQ(button->width(), plat::Button(u"OK").width());
+
+    EXPECT_EQ(pass(7), "(no error)");
+    const auto at7 = bitmap->bitmapData();
+    EXPECT_EQ(at7->width(), 8400);
+    EXPECT_EQ(bitmap->x(), 35);
+    EXPECT_EQ(field->width(), 700);
+
+    EXPECT_EQ(measure(7.3), 8760 * 5840 + 730 * 146 + 58 * 34 + 730 * 73);
+    EXPECT_GT(measure(7.3), TEMPLATE::maxLayoutPixels);
+    const std::string e = pass(7.3);
+    EXPECT_NE(e.find("img \"i\" in data/fit.xml"), std::string::npos) << e;
+    EXPECT_NE(e.find("50331648 pixels"), std::string::npos) << e;
+    EXPECT_EQ(bitmap->bitmapData(), at7);
+}
+
+// Objects are found by name as getChildByName finds them, the first of a name, also among
+// thousands of children of distinct names.
+TEST_F(TemplatePosition, ObjectsAreFoundByNameAmongMany) {
+    std::string xml = "<r>";
+    for (int i = 0; i < 3000; ++i) {
+        auto s = std::make_shared<Sprite>();
+        s->setName(plat::fromUtf8("s" + std::to_string(i)));
+        container.addChild(s);
+        xml += "<sprite name=\"s" + std::to_string(i) + "\" x=\"" + std::to_string(i) + "\"/>";
+    }
+    auto twin = std::make_shared<Sprite>();
+    twin->setName(u"s7");
+    container.addChild(twin);
+    place(xml + "</r>");
+    for (int i : {0, 7, 1500, 2999}) EXPECT_EQ(at(plat::fromUtf8("s" + std::to_string(i))).x(), i);
+    EXPECT_EQ(twin->x(), 0) << "only the first of a name is placed";
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -95,6 +96,45 @@ TEST(WindowOptions, BadOptionsAreNamedAndLeaveTheRecordAlone) {
         EXPECT_EQ(r->get(u"fullscreen"), Dynamic(false)) << arg;
         EXPECT_TRUE(r->get(u"context").isRecord()) << arg;
         EXPECT_EQ(r->get(u"height"), Dynamic(600)) << "later options still apply after " << arg;
+    }
+}
+
+// Sides within their range that make a window of more than maxWindowPixels: named in one
+// line, and the window starts at the largest size of the same proportions that holds.
+TEST(WindowOptions, AWindowOfTooManyPixelsStartsAtTheLargestThatHolds) {
+    ASSERT_EQ(plat::System::maxWindowPixels, 33554432);
+    struct Case {
+        std::vector<std::string> args;
+        int w, h;
+        bool said;
+    } cases[] = {
+        {{"--window-width=16384", "--window-height=16384"}, 5792, 5792, true},
+        {{"--window-width=16384", "--window-height=2"}, 16384, 2, false},
+        {{"--window-width=7680", "--window-height=4320"}, 7680, 4320, false},  // 8K fits
+        {{"--window-width=8192", "--window-height=4096"}, 8192, 4096, false},  // 2^25 exactly
+        {{"--window-width=8193", "--window-height=4096"}, 8192, 4095, true},
+        {{"--window-width=16384", "--window-height=9216"}, 7723, 4344, true},
+        {{"--window-height=16384", "--window-width=16384", "--window-width=600"},
+         600,
+         16384,
+         false},  // the last option counts
+    };
+    for (const Case& c : cases) {
+        auto r = attributes();
+        const std::string err = parse(*r, c.args);
+        const std::string what = c.args[0] + " " + c.args[1];
+        EXPECT_EQ(r->get(u"width"), Dynamic(c.w)) << what;
+        EXPECT_EQ(r->get(u"height"), Dynamic(c.h)) << what;
+        EXPECT_LE(int64_t(c.w) * c.h, plat::System::maxWindowPixels);
+        if (!c.said) {
+            EXPECT_EQ(err, "") << what;
+            continue;
+        }
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("33554432"), std::string::npos) << err;
+        EXPECT_NE(err.find("starts at " + std::to_string(c.w) + " x " + std::to_string(c.h)),
+                  std::string::npos)
+            << err;
     }
 }
 

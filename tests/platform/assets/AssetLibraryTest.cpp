@@ -74,6 +74,22 @@ TEST_F(AssetRoot, EachFailureGivesNoValueAndOneLineNamingIdAndFile) {
     EXPECT_TRUE(lib->exists(u"data/gone.txt"));
 }
 
+// A script may name thousands of pictures that are not there: a library names the first
+// hundred assets it cannot give, says once that it names no more, and then stays quiet.
+TEST_F(AssetRoot, AFloodOfMissingAssetsIsNamedUpToAHundred) {
+    auto lib = load();
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_FALSE(lib->getBitmapData(plat::fromUtf8("data/img/p" + std::to_string(i) + ".png")));
+    EXPECT_FALSE(lib->getText(u"data/gone.txt"));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(err), 101) << err.substr(0, 400);
+    EXPECT_NE(err.find("\"data/img/p99.png\""), std::string::npos);
+    EXPECT_EQ(err.find("\"data/img/p100.png\""), std::string::npos);
+    EXPECT_NE(err.find("after 100, the rest are not named"), std::string::npos)
+        << err.substr(err.size() - 200);
+}
+
 TEST_F(AssetRoot, BadManifestsAreNamedAndGiveNoLibrary) {
     struct Case {
         const char* what;
