@@ -35,8 +35,9 @@ void setCommandLine(int argc, char** argv);
 void parseArguments(Record& windowAttributes, int argc, char** argv);
 
 // The most pixels a window may start with: the window's surface holds 4 bytes a pixel, and
-// 2^25 pixels (128 MiB) are as many as a picture may have; 8K (7680 x 4320) fits.
-constexpr int64_t maxWindowPixels = int64_t(1) << 25;
+// 2^26 pixels make 256 MiB of it: twice 8K (7680 x 4320), 8192 x 8192, and the largest window
+// that still starts at once and shows its first page in a few seconds.
+constexpr int64_t maxWindowPixels = int64_t(1) << 26;
 // The same with the command line given to setCommandLine.
 void parseArguments(Record& windowAttributes);
 

@@ -80,12 +80,12 @@ GAME="$build/Quenda2"
 log="$E2E_TMP/huge.log"
 start="$(now_ms)"
 Q2_TIMELINE=1 game_start "$log" --window-width=16384 --window-height=16384
-grep -q '^window options: a window of 16384 x 16384 pixels .* starts at 5792 x 5792$' "$log" ||
+grep -q '^window options: a window of 16384 x 16384 pixels .* starts at 8192 x 8192$' "$log" ||
   e2e_fail "the window's size is not refused at once: $(cat "$log")"
-poll 20 "the window did not start at 5792 x 5792" window_is 5792 5792
+poll 20 "the window did not start at 8192 x 8192" window_is 8192 8192
 e2e_wait_for "$log" '^timeline [0-9.]+ first glyph frame$' 30 ||
-  e2e_fail "no frame with the opening's text at 5792 x 5792: $(tail -5 "$log")"
-echo "16384 x 16384 asked for: the first page at 5792 x 5792 after $(($(now_ms) - start)) ms," \
+  e2e_fail "no frame with the opening's text at 8192 x 8192: $(tail -5 "$log")"
+echo "16384 x 16384 asked for: the first page at 8192 x 8192 after $(($(now_ms) - start)) ms," \
   "peak $(peak_kb "$E2E_PID") kB"
 stop_game
 

@@ -102,18 +102,19 @@ TEST(WindowOptions, BadOptionsAreNamedAndLeaveTheRecordAlone) {
 // Sides within their range that make a window of more than maxWindowPixels: named in one
 // line, and the window starts at the largest size of the same proportions that holds.
 TEST(WindowOptions, AWindowOfTooManyPixelsStartsAtTheLargestThatHolds) {
-    ASSERT_EQ(plat::System::maxWindowPixels, 33554432);
+    ASSERT_EQ(plat::System::maxWindowPixels, 67108864);
     struct Case {
         std::vector<std::string> args;
         int w, h;
         bool said;
     } cases[] = {
-        {{"--window-width=16384", "--window-height=16384"}, 5792, 5792, true},
+        {{"--window-width=16384", "--window-height=16384"}, 8192, 8192, true},
         {{"--window-width=16384", "--window-height=2"}, 16384, 2, false},
         {{"--window-width=7680", "--window-height=4320"}, 7680, 4320, false},  // 8K fits
-        {{"--window-width=8192", "--window-height=4096"}, 8192, 4096, false},  // 2^25 exactly
-        {{"--window-width=8193", "--window-height=4096"}, 8192, 4095, true},
-        {{"--window-width=16384", "--window-height=9216"}, 7723, 4344, true},
+        {{"--window-width=7200", "--window-height=4800"}, 7200, 4800, false},
+        {{"--window-width=8192", "--window-height=8192"}, 8192, 8192, false},  // 2^26 exactly
+        {{"--window-width=8193", "--window-height=8192"}, 8192, 8191, true},
+        {{"--window-width=16384", "--window-height=9216"}, 10922, 6144, true},
         {{"--window-height=16384", "--window-width=16384", "--window-width=600"},
          600,
          16384,
@@ -131,7 +132,7 @@ TEST(WindowOptions, AWindowOfTooManyPixelsStartsAtTheLargestThatHolds) {
             continue;
         }
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        EXPECT_NE(err.find("33554432"), std::string::npos) << err;
+        EXPECT_NE(err.find("67108864"), std::string::npos) << err;
         EXPECT_NE(err.find("starts at " + std::to_string(c.w) + " x " + std::to_string(c.h)),
                   std::string::npos)
             << err;
